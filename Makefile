@@ -1,0 +1,99 @@
+# fennel — the front door. `make run` starts the application, `make test` runs every test.
+# Both install what they need first (scripts/setup is idempotent).
+
+SHELL := /bin/bash
+.SHELLFLAGS := -eo pipefail -c
+export NODE_PATH := /usr/share/nodejs
+export EM_CACHE := $(CURDIR)/build/emcache
+
+HAVE_WASM := $(wildcard wasm/CMakeLists.txt)
+HAVE_WEB := $(wildcard web/package.json package.json)
+HAVE_E2E := $(wildcard tests/e2e/*.ts tests/e2e/*.mjs)
+HAVE_DESKTOP := $(wildcard desktop/CMakeLists.txt)
+PORT ?= 8080
+
+.PHONY: all setup build build-native build-wasm build-web run test test-native test-web \
+        test-e2e test-desktop format format-check bench fuzz clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+build: setup
+	@$(MAKE) --no-print-directory build-native build-wasm build-web
+
+build-native:
+	@[ -f build/native/build.ninja ] || cmake --preset native >/dev/null
+	@cmake --build --preset native
+
+build-wasm:
+ifneq ($(HAVE_WASM),)
+	@[ -f build/wasm/build.ninja ] || cmake --preset wasm >/dev/null
+	@cmake --build --preset wasm
+endif
+
+build-web: build-wasm
+ifneq ($(HAVE_WEB),)
+	@npm run --silent build
+endif
+
+run: build
+	@build/bin/fennel serve --port $(PORT)
+
+test: build
+	@$(MAKE) --no-print-directory format-check test-native test-web test-e2e test-desktop
+
+test-native:
+	@ctest --preset native --output-on-failure -j2
+
+test-web:
+ifneq ($(HAVE_WEB),)
+	@npm test --silent
+endif
+
+test-e2e:
+ifneq ($(HAVE_E2E),)
+	@npm run --silent test:e2e
+endif
+
+test-desktop:
+ifneq ($(HAVE_DESKTOP),)
+	@xvfb-run -a build/bin/fennel-desktop --self-test
+endif
+
+CXX_SOURCES = $(shell git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.cc' | grep -v '^build/')
+
+format:
+	@clang-format -i $(CXX_SOURCES)
+ifneq ($(HAVE_WEB),)
+	@npx prettier --log-level warn --write .
+endif
+
+format-check:
+	@clang-format --dry-run -Werror $(CXX_SOURCES)
+ifneq ($(HAVE_WEB),)
+	@npx prettier --log-level warn --check .
+endif
+
+bench: build
+	@[ -f build/bench-release/build.ninja ] || cmake -S . -B build/bench-release -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/bench-release --target fennel_bench
+	@build/bench-release/bench/fennel_bench
+
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+	@for target in build/fuzz/fuzz/fuzz_*; do \
+	  [ -x "$$target" ] || continue; \
+	  name=$$(basename $$target); mkdir -p build/fuzz/corpus/$$name; \
+	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz/corpus/$$name fuzz/seeds/$$name 2>&1 \
+	    | grep -E '^(stat::number_of_executed_units|==|SUMMARY)' || true; \
+	  [ $${PIPESTATUS[0]} -eq 0 ]; \
+	done
+
+clean:
+	rm -rf build/native build/wasm build/sanitize build/fuzz build/bench-release build/bin build/web

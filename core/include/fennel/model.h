@@ -1,0 +1,140 @@
+// The script document model: element records, title page, script document,
+// and the small rules every format and the page layout share.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fennel {
+
+// The seven element types, in their canonical order (element bar, shortcuts 1-7).
+enum class ElementType {
+  SceneHeading,
+  Action,
+  Character,
+  Parenthetical,
+  Dialogue,
+  Transition,
+  Lyric,
+};
+
+inline constexpr ElementType kElementTypes[] = {
+    ElementType::SceneHeading, ElementType::Action,     ElementType::Character,
+    ElementType::Parenthetical, ElementType::Dialogue,  ElementType::Transition,
+    ElementType::Lyric,
+};
+
+// Stored key ("scene_heading"), user-visible label ("Scene Heading").
+std::string_view type_key(ElementType type);
+std::string_view type_label(ElementType type);
+std::optional<ElementType> type_from_key(std::string_view key);
+bool is_element_type(std::string_view key);
+
+// Shown in capitals in the editor and converted to capitals on plain-text and PDF output.
+bool is_upper_type(ElementType type);
+
+// Character grid of a 61-column screenplay line.
+struct GridColumns {
+  int indent;
+  int width;
+  bool right_aligned;
+};
+GridColumns grid_of(ElementType type);
+inline constexpr int kGridWidth = 61;
+inline constexpr int kLinesPerPage = 55;
+
+struct Element {
+  ElementType type = ElementType::Action;
+  std::string text;
+  std::optional<std::string> lang;  // unset when absent; never empty when present
+  bool dual = false;                // meaningful on character cues only
+  std::optional<std::string> id;    // never empty when present
+};
+
+using ElementList = std::vector<Element>;
+
+// Seven optional fields, always handled in this canonical order.
+struct TitlePage {
+  std::optional<std::string> credit;
+  std::optional<std::string> author;
+  std::optional<std::string> source;
+  std::optional<std::string> draft_date;  // stored as "draftDate"
+  std::optional<std::string> contact;
+  std::optional<std::string> copyright;
+  std::optional<std::string> notes;
+};
+
+struct TitlePageField {
+  std::optional<std::string> TitlePage::*member;
+  std::string_view json_key;  // "draftDate"
+  std::string_view label;     // "Draft date": the key the formats write
+};
+inline constexpr TitlePageField kTitlePageFields[] = {
+    {&TitlePage::credit, "credit", "Credit"},
+    {&TitlePage::author, "author", "Author"},
+    {&TitlePage::source, "source", "Source"},
+    {&TitlePage::draft_date, "draftDate", "Draft date"},
+    {&TitlePage::contact, "contact", "Contact"},
+    {&TitlePage::copyright, "copyright", "Copyright"},
+    {&TitlePage::notes, "notes", "Notes"},
+};
+
+// A top-level key this version does not know, with its value as compact JSON text,
+// carried unchanged through reading and writing.
+struct ExtraField {
+  std::string key;
+  std::string json;
+};
+
+struct Script {
+  std::string title;
+  std::optional<TitlePage> title_page;  // absent when empty
+  ElementList elements;
+  std::optional<ElementList> pad;  // absent when empty
+  std::vector<ExtraField> extra;
+};
+
+inline constexpr std::string_view kUntitled = "untitled";
+
+// The blank script's element list: one empty scene heading with no language.
+ElementList blank_elements();
+// An element list handed to the editor is never empty.
+ElementList non_empty(ElementList elements);
+
+// Ten characters of [0-9a-z] from a cryptographically strong source.
+std::string new_element_id();
+ElementList make_ids_unique(ElementList elements);
+
+TitlePage clean_title_page(const TitlePage& page);
+bool title_page_is_empty(const std::optional<TitlePage>& page);
+bool pad_is_empty(const std::optional<ElementList>& pad);
+
+// Whether a blank line stands between an element of type `previous` and one of type `current`.
+bool is_separated(std::optional<ElementType> previous, ElementType current);
+
+// Index of the character cue whose speech block holds the element at `index`.
+std::optional<std::size_t> speech_block_cue(const ElementList& elements, std::size_t index);
+
+enum class DualSide { Left, Right };
+// One entry per element: the column it sits in, or nothing when it is not part of a pair.
+std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements);
+
+// Continued cues, and scene numbers when `scene_numbers` is on.
+ElementList prepare_for_output(const ElementList& elements, bool scene_numbers);
+
+int line_estimate(const Element& element, const Element* previous);
+int line_estimate(const ElementList& elements);
+int page_estimate(const ElementList& elements);
+
+struct EstimatedBreak {
+  std::size_t element;
+  int page;
+  friend bool operator==(const EstimatedBreak&, const EstimatedBreak&) = default;
+};
+std::vector<EstimatedBreak> estimated_page_breaks(const ElementList& elements);
+
+}  // namespace fennel
