@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 .SHELLFLAGS := -eo pipefail -c
 export NODE_PATH := /usr/share/nodejs
-export EM_CACHE := $(CURDIR)/build/emcache
+# Emscripten uses the Debian package's own cache, whose system libraries come prebuilt.
 
 HAVE_WASM := $(wildcard wasm/CMakeLists.txt)
 HAVE_WEB := $(wildcard web/package.json package.json)
@@ -13,7 +13,7 @@ HAVE_DESKTOP := $(wildcard desktop/CMakeLists.txt)
 PORT ?= 8080
 
 .PHONY: all setup build build-native build-wasm build-web run test test-native test-web \
-        test-e2e test-desktop format format-check bench fuzz clean
+        test-e2e test-desktop build-desktop format format-check bench fuzz clean
 
 all: build
 
@@ -21,7 +21,7 @@ setup:
 	@scripts/setup
 
 build: setup
-	@$(MAKE) --no-print-directory build-native build-wasm build-web
+	@$(MAKE) --no-print-directory build-native build-wasm build-web build-desktop
 
 build-native:
 	@[ -f build/native/build.ninja ] || cmake --preset native >/dev/null
@@ -36,6 +36,12 @@ endif
 build-web: build-wasm
 ifneq ($(HAVE_WEB),)
 	@npm run --silent build
+endif
+
+# The desktop executable embeds the built page, so it is packed again once the page exists.
+build-desktop: build-web
+ifneq ($(HAVE_DESKTOP),)
+	@cmake --build --preset native --target fennel-desktop
 endif
 
 run: build
@@ -78,21 +84,29 @@ endif
 
 bench: build
 	@[ -f build/bench-release/build.ninja ] || cmake -S . -B build/bench-release -G Ninja \
-	  -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build/bench-release --target fennel_bench
+	  -DCMAKE_BUILD_TYPE=Release -DFENNEL_WERROR=OFF \
+	  -DFENNEL_BIN_DIR=$(CURDIR)/build/bench-release/bin >/dev/null
+	@cmake --build build/bench-release --target fennel_bench gen_script
 	@build/bench-release/bench/fennel_bench
+	@build/bench-release/bench/gen_script > build/bench-release/reference.fountain
+	@build/bin/fennel convert build/bench-release/reference.fountain build/bench-release/reference.json
+	@node bench/layout_wasm_bench.mjs build/bench-release/reference.json
+	@FENNEL_BENCH_SCRIPT=build/bench-release/reference.fountain npx vitest bench --run bench/
+	@node bench/editor_bench.mjs build/bench-release/reference.fountain
 
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz
+	@cmake --build --preset fuzz --target fuzzers
 	@for target in build/fuzz/fuzz/fuzz_*; do \
 	  [ -x "$$target" ] || continue; \
 	  name=$$(basename $$target); mkdir -p build/fuzz/corpus/$$name; \
 	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \
-	  $$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz/corpus/$$name fuzz/seeds/$$name 2>&1 \
-	    | grep -E '^(stat::number_of_executed_units|==|SUMMARY)' || true; \
-	  [ $${PIPESTATUS[0]} -eq 0 ]; \
+	  status=0; $$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/$$name- build/fuzz/corpus/$$name fuzz/seeds/$$name \
+	    > build/fuzz/$$name.log 2>&1 || status=$$?; \
+	  grep -E '^(stat::number_of_executed_units|==|SUMMARY)' build/fuzz/$$name.log || true; \
+	  [ $$status -eq 0 ] || { echo "fuzz: $$name failed, see build/fuzz/$$name.log"; exit 1; }; \
 	done
 
 clean:

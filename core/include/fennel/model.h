@@ -23,8 +23,8 @@ enum class ElementType {
 };
 
 inline constexpr ElementType kElementTypes[] = {
-    ElementType::SceneHeading, ElementType::Action,     ElementType::Character,
-    ElementType::Parenthetical, ElementType::Dialogue,  ElementType::Transition,
+    ElementType::SceneHeading,  ElementType::Action,   ElementType::Character,
+    ElementType::Parenthetical, ElementType::Dialogue, ElementType::Transition,
     ElementType::Lyric,
 };
 

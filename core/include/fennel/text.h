@@ -29,6 +29,9 @@ std::vector<std::string_view> grapheme_clusters(std::string_view s);
 // Decoding that never fails: a malformed byte reads as U+FFFD.
 std::u32string decode_utf8(std::string_view s);
 std::string encode_utf8(std::u32string_view s);
+// Decodes the code point at `pos` and advances `pos` past it; a malformed sequence
+// (its maximal ill-formed part, as browsers' decoders do) reads as U+FFFD.
+char32_t next_code_point(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 
 // Letters, combining marks and numbers bound whole words.

@@ -1,0 +1,39 @@
+// @vitest-environment jsdom
+// The cost of one change report with the reference script open: the element list rebuilt
+// after a one-letter change, and the whole keystroke through the editor (plug-ins, view
+// update under jsdom, report). Script: FENNEL_BENCH_SCRIPT, a Fountain file.
+import { readFileSync } from 'node:fs';
+import { bench, describe } from 'vitest';
+import { readFountainFile } from '../web/src/engine';
+import { startEngine, makeEditor } from '../web/src/editor/testing';
+import { elementsFromDoc } from '../web/src/editor/schema';
+import type { Element } from '../web/src/engine/types';
+import type { Node as PmNode } from 'prosemirror-model';
+
+const path = process.env.FENNEL_BENCH_SCRIPT;
+if (!path) throw new Error('set FENNEL_BENCH_SCRIPT to a Fountain file');
+await startEngine();
+const { elements } = readFountainFile(readFileSync(path, 'utf8'));
+let reports = 0;
+const editor = makeEditor(elements, { onChange: () => reports++ });
+const middle = Math.floor(editor.view.state.doc.childCount / 2);
+let at = 0;
+editor.view.state.doc.forEach((_node, offset, index) => {
+  if (index === middle) at = offset + 1;
+});
+
+describe(`change report, ${elements.length} elements`, () => {
+  const cache = new WeakMap<PmNode, Element>();
+  let doc = editor.view.state.doc;
+  elementsFromDoc(doc, cache);
+  bench('element list rebuild after a one-letter change', () => {
+    doc = editor.view.state.apply(editor.view.state.tr.insertText('a', at)).doc;
+    elementsFromDoc(doc, cache);
+  });
+  bench('element list rebuild, nothing cached', () => {
+    elementsFromDoc(doc);
+  });
+  bench('one keystroke through the editor (jsdom, no paint)', () => {
+    editor.view.dispatch(editor.view.state.tr.insertText('a', at));
+  });
+});

@@ -1,0 +1,72 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "budget.h"
+#include "fennel/engine.h"
+#include "generate.h"
+
+namespace fennel {
+namespace {
+
+// The font files are read once; each cold run builds a fresh engine from their bytes, so
+// only shaping and layout are timed.
+FontLoader memory_loader() {
+  auto files = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+  const FontLoader disk = font_folder_loader(FENNEL_FONT_DIR);
+  for (FontKey key : kFontKeys) {
+    const std::string name(font_file_name(key));
+    files->emplace_back(name, disk(name).value_or(""));
+  }
+  return [files](std::string_view name) -> std::optional<std::string> {
+    for (const auto& [file, bytes] : *files) {
+      if (file == name) return bytes;
+    }
+    return std::nullopt;
+  };
+}
+
+void layout_cold(benchmark::State& state) {
+  const Script script = generate_script();
+  const FontLoader loader = memory_loader();
+  for (auto _ : state) {
+    state.PauseTiming();
+    EngineOrError created = create_engine(loader);
+    if (!created.engine) {
+      state.SkipWithError(created.error.c_str());
+      break;
+    }
+    state.ResumeTiming();
+    LayoutResult result = created.engine->layout(script.elements);
+    benchmark::DoNotOptimize(result);
+    state.PauseTiming();
+    created.engine.reset();
+    state.ResumeTiming();
+  }
+  set_budget(state, 40.0);
+}
+
+void layout_warm(benchmark::State& state) {
+  const Script script = generate_script();
+  EngineOrError created = create_engine(memory_loader());
+  if (!created.engine) {
+    state.SkipWithError(created.error.c_str());
+    return;
+  }
+  created.engine->layout(script.elements);
+  for (auto _ : state) {
+    LayoutResult result = created.engine->layout(script.elements);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["pages"] =
+      static_cast<double>(created.engine->layout(script.elements).pages.size());
+  set_budget(state, 5.0);
+}
+
+BENCHMARK(layout_cold)
+    ->Name("layout, cold (every word shaped), native")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(layout_warm)->Name("layout, warm (words cached), native")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace fennel

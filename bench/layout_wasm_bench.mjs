@@ -1,0 +1,95 @@
+// WebAssembly figures for the table `make bench` prints: the layout module's warm layout
+// of the reference script (words already shaped) as the editor asks for it after each
+// pause in typing: element list in, where each page begins out.
+// Usage: node bench/layout_wasm_bench.mjs SCRIPT.json [WASM_BUILD_DIR]
+// SCRIPT.json is a script document (`fennel convert script.fountain script.json`).
+
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const root = resolve(import.meta.dirname, '..');
+const [scriptPath, wasmBuild = join(root, 'build/wasm')] = process.argv.slice(2);
+const fontDir = join(root, 'build/fonts');
+const fonts = [
+  'CourierPrime-Regular.ttf',
+  'NotoSansMalayalam-Regular.ttf',
+  'NotoSansTamil-Regular.ttf',
+];
+
+const { default: createModule } = await import(
+  pathToFileURL(join(wasmBuild, 'layout/fennel_layout.mjs')).href
+);
+const module = await createModule({
+  wasmBinary: readFileSync(join(wasmBuild, 'layout/fennel_layout.wasm')),
+});
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+function put(bytes, terminate) {
+  const pointer = module._malloc(bytes.length + (terminate ? 1 : 0));
+  module.HEAPU8.set(bytes, pointer);
+  if (terminate) module.HEAPU8[pointer + bytes.length] = 0;
+  return pointer;
+}
+// As the page's boundary does it: straight into the module's memory.
+function putText(text) {
+  const room = text.length * 3 + 1;
+  const pointer = module._malloc(room);
+  const { written } = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + room));
+  module.HEAPU8[pointer + written] = 0;
+  return pointer;
+}
+function take(block) {
+  const heap = module.HEAPU8;
+  const size = new DataView(heap.buffer, block, 4).getUint32(0, true);
+  const bytes = heap.slice(block + 4, block + 4 + size);
+  module._free(block);
+  return bytes;
+}
+
+const fontPointers = fonts.map((name) => {
+  const bytes = readFileSync(join(fontDir, name));
+  return [put(bytes, false), bytes.length];
+});
+const created = JSON.parse(
+  decoder.decode(take(module._fennel_layout_create(...fontPointers.flat()))),
+);
+if (created.engine === undefined) throw new Error(created.error);
+
+const elements = JSON.parse(readFileSync(scriptPath, 'utf8')).elements;
+function layout() {
+  const e = putText(JSON.stringify(elements));
+  const o = putText('{}');
+  const result = JSON.parse(
+    decoder.decode(take(module._fennel_layout_paginate(created.engine, e, o))),
+  );
+  module._free(e);
+  module._free(o);
+  return result;
+}
+
+const first = layout(); // shapes every word once
+// Processor time of this process, not wall time: on a shared machine the wall clock
+// mostly measures the other processes.
+const cpuMs = () => {
+  const { user, system } = process.cpuUsage();
+  return (user + system) / 1000;
+};
+const times = [];
+const until = performance.now() + 3000;
+while (times.length < 10 || (performance.now() < until && times.length < 200)) {
+  const start = cpuMs();
+  layout();
+  times.push(cpuMs() - start);
+}
+times.sort((a, b) => a - b);
+const median = times[Math.floor(times.length / 2)];
+
+const budget = 15;
+const name = 'layout, warm (words cached), WebAssembly';
+const time = median < 10 ? `${median.toFixed(3)} ms` : `${median.toFixed(1)} ms`;
+console.log(
+  `${name.padEnd(44)} ${time.padStart(14)} ${`under ${budget} ms`.padStart(14)}  ${median < budget ? 'ok' : 'OVER BUDGET'}`,
+);
+console.log(`  (${first.pages.length} pages; median processor time of ${times.length} runs)`);

@@ -1,0 +1,32 @@
+// `fennel convert INPUT OUTPUT`: read a script the way the page opens a file and
+// write it in the format the output names.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "output_formats.h"
+
+namespace fennel::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Reads and classifies an input file as an opened text is classified. On failure
+// `error` holds one line for the user (the rejection message for a project file).
+std::optional<InputScript> read_input(const std::string& path, std::string& error);
+
+struct ConvertOptions {
+  std::string input;
+  std::string output;             // "-" for standard output
+  std::optional<std::string> to;  // a format name; required with "-"
+  bool scene_numbers = false;
+  bool compress = true;  // --no-compress: PDF page contents stored as plain text
+};
+
+// Messages go to `err` as one line each; the exit status is returned.
+int run_convert(const ConvertOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace fennel::cli

@@ -1,0 +1,58 @@
+#include "layout_command.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "convert.h"
+#include "fennel/engine.h"
+
+namespace fennel::cli {
+namespace {
+
+// The build puts the fonts in the folder "fonts" beside the program's own folder.
+std::string font_folder() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "fonts";
+  return (program.parent_path().parent_path() / "fonts").string();
+}
+
+}  // namespace
+
+int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const std::optional<InputScript> input = read_input(options.input, error);
+  if (!input) {
+    err << "fennel: " << error << "\n";
+    return kExitFailure;
+  }
+  EngineOrError created = create_engine(font_folder_loader(font_folder()));
+  if (!created.engine) {
+    err << "fennel: " << created.error << "\n";
+    return kExitFailure;
+  }
+  const LayoutResult result =
+      created.engine->layout(input->script.elements, {options.scene_numbers});
+  if (options.json) {
+    out << layout_to_json(result) << "\n";
+    return kExitOk;
+  }
+  // The page count and the page starts, as the editor shows them.
+  out << result.pages.size() << (result.pages.size() == 1 ? " page\n" : " pages\n");
+  for (const Page& page : result.pages) {
+    out << "page " << page.number << ": ";
+    const auto continued = std::find_if(page.lines.begin(), page.lines.end(),
+                                        [](const Line& line) { return line.element >= 0; });
+    if (page.first_element) {
+      out << "begins with element " << *page.first_element;
+    } else if (continued != page.lines.end()) {
+      out << "continues element " << continued->element;
+    } else {
+      out << "empty";
+    }
+    out << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace fennel::cli

@@ -1,0 +1,69 @@
+// The `fennel` command: converting scripts between formats and serving the page.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "convert.h"
+#include "fennel/project.h"
+#include "layout_command.h"
+#include "output_formats.h"
+#include "serve.h"
+
+int main(int argc, char** argv) {
+  using namespace fennel::cli;
+
+  CLI::App app{"fennel — screenplays in your language", "fennel"};
+  app.set_version_flag("--version", std::string(fennel::kAppVersion), "Print the version");
+  app.require_subcommand(1);
+
+  ConvertOptions convert;
+  CLI::App* convert_command =
+      app.add_subcommand("convert", "Convert a script; the output's extension picks the format (" +
+                                        format_names() + ")");
+  convert_command->add_option("INPUT", convert.input, "A .fountain, .fdx, .fennel or .txt file")
+      ->required();
+  convert_command
+      ->add_option("OUTPUT", convert.output,
+                   "The file to write, or - for standard output (with --to)")
+      ->required();
+  convert_command->add_option("--to", convert.to, "Format to write: " + format_names());
+  convert_command->add_flag("--numbers", convert.scene_numbers,
+                            "Number the scenes (Fountain, plain text and PDF)");
+  bool no_compress = false;
+  convert_command->add_flag("--no-compress", no_compress, "Store PDF page contents uncompressed");
+
+  LayoutCommandOptions layout;
+  CLI::App* layout_command =
+      app.add_subcommand("layout", "Lay a script out into pages and print the page starts");
+  layout_command->add_option("INPUT", layout.input, "A .fountain, .fdx, .fennel or .txt file")
+      ->required();
+  layout_command->add_flag("--json", layout.json,
+                           "Print the whole layout result (pages, lines, pageOf) as JSON");
+  layout_command->add_flag("--numbers", layout.scene_numbers, "Number the scenes");
+
+  ServeOptions serve;
+  CLI::App* serve_command =
+      app.add_subcommand("serve", "Serve the built page on this machine's loopback address");
+  serve_command->add_option("--port", serve.port, "Port to listen on (0 picks a free one)")
+      ->capture_default_str();
+  serve_command->add_option("--root", serve.root,
+                            "Folder to serve (default: the web folder beside the program's)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "fennel: " << e.what() << "\nRun fennel --help for usage.\n";
+    return kExitUsage;
+  }
+
+  convert.compress = !no_compress;
+  if (convert_command->parsed()) return run_convert(convert, std::cout, std::cerr);
+  if (layout_command->parsed()) return run_layout(layout, std::cout, std::cerr);
+  if (serve_command->parsed()) return run_serve(serve, std::cout, std::cerr);
+  return kExitUsage;
+}

@@ -1,0 +1,413 @@
+// Runs the built `fennel` program as a user would and checks what it leaves behind.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "fennel/json_shapes.h"
+#include "fennel/project.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFountain =
+    "Title: Night Bus\n"
+    "Author: Jo\n"
+    "Contact: 1 Road\n"
+    "    Town\n"
+    "\n"
+    "INT. BUS - NIGHT\n"
+    "\n"
+    "Ravi looks out.\n"
+    "\n"
+    "RAVI\n"
+    "எங்கே போகிறோம்?\n"
+    "\n"
+    "MEENA ^\n"
+    "(quietly)\n"
+    "എവിടേക്കും.\n"
+    "\n"
+    "EXT. ROAD - DAWN\n";
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class Command : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fennel-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    write_file(dir_ / "bus.fountain", kFountain);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program with `args`, collecting both output streams.
+  Result run(const std::vector<std::string>& args) {
+    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::chdir(dir_.c_str());
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      std::vector<char*> argv{const_cast<char*>(FENNEL_BINARY)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(FENNEL_BINARY, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+  }
+
+  std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static bool one_line(const std::string& s) {
+    return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Command, VersionHelpAndUsageErrors) {
+  const Result version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "0.1.21\n");
+
+  const Result help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("convert"), std::string::npos);
+  EXPECT_NE(help.out.find("serve"), std::string::npos);
+  EXPECT_EQ(run({"convert", "--help"}).status, 0);
+
+  const std::vector<std::vector<std::string>> usage_errors = {
+      {},
+      {"--bogus"},
+      {"convert", "bus.fountain"},
+      {"convert", "bus.fountain", "-"},
+      {"convert", "bus.fountain", "out.docx"},
+      {"convert", "bus.fountain", "-", "--to", "docx"},
+      {"serve", "--port", "eighty"},
+  };
+  for (const auto& args : usage_errors) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"bus.fountain"});
+}
+
+TEST_F(Command, EveryFormatReadsBackToTheSameScript) {
+  ASSERT_EQ(run({"convert", "bus.fountain", "direct.fountain"}).status, 0);
+  const std::string direct = read_file(dir_ / "direct.fountain");
+  EXPECT_TRUE(
+      direct.starts_with("Title: Night Bus\nAuthor: Jo\nContact:\n    1 Road\n    Town\n\n"));
+
+  // The project file carries everything; Final Draft sorts title page lines by its own
+  // patterns, so only the script itself is compared through it.
+  const auto body = [](const std::string& fountain) {
+    return fountain.substr(fountain.find("\n.INT."));
+  };
+  for (const char* via : {"via.fennel", "via.fdx", "VIA.FDX"}) {
+    ASSERT_EQ(run({"convert", "bus.fountain", via}).status, 0) << via;
+    const std::string back = std::string(via) + ".fountain";
+    ASSERT_EQ(run({"convert", via, back}).status, 0) << via;
+    const std::string read_back = read_file(dir_ / back);
+    if (std::string_view(via) == "via.fennel") {
+      EXPECT_EQ(read_back, direct);
+    } else {
+      EXPECT_TRUE(read_back.starts_with("Title: Night Bus\n")) << via;
+      EXPECT_EQ(body(read_back), body(direct)) << via;
+    }
+  }
+  EXPECT_TRUE(read_file(dir_ / "via.fdx").starts_with("<?xml"));
+  EXPECT_TRUE(read_file(dir_ / "via.fennel").starts_with("{\n  \"format\": \"fennel\",\n"));
+
+  ASSERT_EQ(run({"convert", "bus.fountain", "bus.json"}).status, 0);
+  const fennel::ScriptDocument document =
+      fennel::read_script_document_json(read_file(dir_ / "bus.json"));
+  EXPECT_EQ(document.script.title, "Night Bus");
+  ASSERT_EQ(document.script.elements.size(), 8u);
+  EXPECT_TRUE(document.script.elements[4].dual);
+  EXPECT_TRUE(document.history.empty());
+
+  ASSERT_EQ(run({"convert", "bus.fountain", "bus.txt"}).status, 0);
+  const std::string text = read_file(dir_ / "bus.txt");
+  EXPECT_NE(text.find("INT. BUS - NIGHT"), std::string::npos);
+  EXPECT_NE(text.find("எங்கே போகிறோம்?"), std::string::npos);
+
+  // Nothing but the outputs is left in the folder: no temporary files.
+  for (const auto& name : entries()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(Command, StandardOutputAndSceneNumbers) {
+  const Result numbered = run({"convert", "bus.fountain", "-", "--to", "fountain", "--numbers"});
+  EXPECT_EQ(numbered.status, 0);
+  EXPECT_NE(numbered.out.find(".INT. BUS - NIGHT #1#"), std::string::npos);
+  EXPECT_NE(numbered.out.find(".EXT. ROAD - DAWN #2#"), std::string::npos);
+
+  ASSERT_EQ(run({"convert", "bus.fountain", "plain.fountain"}).status, 0);
+  EXPECT_EQ(run({"convert", "bus.fountain", "-", "--to", "fountain"}).out,
+            read_file(dir_ / "plain.fountain"));
+
+  const Result json = run({"convert", "bus.fountain", "-", "--to", "json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_TRUE(json.out.starts_with("{\"title\":\"Night Bus\",\"titlePage\":{\"author\":\"Jo\""));
+}
+
+TEST_F(Command, ProjectFileKeepsItsHistoryAndId) {
+  fennel::Script script;
+  script.title = "Kept";
+  script.elements = {fennel::Element{fennel::ElementType::Action, "now"}};
+  const std::vector<fennel::HistoryEntry> history = {
+      {"2024-01-01T00:00:00.000Z",
+       "Then",
+       {fennel::Element{fennel::ElementType::Action, "then", "ta"}}}};
+  write_file(dir_ / "in.fennel",
+             fennel::write_project_file(script, "file-id", history, "2024-02-01T00:00:00.000Z"));
+
+  ASSERT_EQ(run({"convert", "in.fennel", "out.fennel"}).status, 0);
+  const auto out = fennel::read_project_file(read_file(dir_ / "out.fennel"));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->id, "file-id");
+  ASSERT_EQ(out->history.size(), 1u);
+  EXPECT_EQ(out->history[0].script[0].lang, "ta");
+  EXPECT_NE(out->modified, "2024-02-01T00:00:00.000Z");
+
+  const Result json = run({"convert", "in.fennel", "-", "--to", "json"});
+  EXPECT_NE(json.out.find("\"history\":[{\"at\":\"2024-01-01T00:00:00.000Z\""), std::string::npos);
+
+  ASSERT_EQ(run({"convert", "bus.fountain", "fresh.fennel"}).status, 0);
+  const auto fresh = fennel::read_project_file(read_file(dir_ / "fresh.fennel"));
+  ASSERT_TRUE(fresh && fresh->id);
+  EXPECT_EQ(fresh->id->size(), 36u);
+  EXPECT_TRUE(fresh->history.empty());
+}
+
+TEST_F(Command, FailuresSayOneLineAndLeaveTargetsAlone) {
+  write_file(dir_ / "target.fdx", "precious");
+  write_file(dir_ / "MyScript.FENNEL", "{ not json");
+  const Result rejected = run({"convert", "MyScript.FENNEL", "target.fdx"});
+  EXPECT_EQ(rejected.status, 1);
+  EXPECT_TRUE(one_line(rejected.err)) << rejected.err;
+  EXPECT_NE(rejected.err.find("MyScript.FENNEL is not a .fennel file this version can read. It "
+                              "may have been written by a newer fennel."),
+            std::string::npos);
+  EXPECT_EQ(read_file(dir_ / "target.fdx"), "precious");
+
+  write_file(dir_ / "v2.txt", R"({"format":"fennel","version":2,"script":[]})");
+  EXPECT_EQ(run({"convert", "v2.txt", "x.fountain"}).status, 1);
+
+  const Result missing = run({"convert", "absent.fountain", "x.fountain"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(one_line(missing.err)) << missing.err;
+  EXPECT_NE(missing.err.find("absent.fountain"), std::string::npos);
+
+  const Result no_folder = run({"convert", "bus.fountain", "no/such/dir/x.fdx"});
+  EXPECT_EQ(no_folder.status, 1);
+  EXPECT_TRUE(one_line(no_folder.err)) << no_folder.err;
+
+  fs::create_directory(dir_ / "taken.fdx");
+  EXPECT_EQ(run({"convert", "bus.fountain", "taken.fdx"}).status, 1);
+  EXPECT_EQ(run({"convert", ".", "x.fdx"}).status, 1);
+
+  EXPECT_EQ(entries(), (std::vector<std::string>{"MyScript.FENNEL", "bus.fountain", "taken.fdx",
+                                                 "target.fdx", "v2.txt"}));
+
+  // A successful write replaces the whole target.
+  ASSERT_EQ(run({"convert", "bus.fountain", "target.fdx"}).status, 0);
+  const std::string replaced = read_file(dir_ / "target.fdx");
+  EXPECT_TRUE(replaced.starts_with("<?xml"));
+  EXPECT_EQ(replaced.find("precious"), std::string::npos);
+}
+
+// A running `fennel serve` on a free port, stopped when the test ends.
+class Serve : public Command {
+ protected:
+  void SetUp() override {
+    Command::SetUp();
+    const fs::path web = dir_ / "web";
+    fs::create_directories(web / "assets");
+    fs::create_directories(web / "fonts");
+    write_file(web / "index.html",
+               "<!doctype html><script>document.documentElement.dataset.t=\"x\"</script>"
+               "<div id=\"root\"></div>");
+    write_file(web / "pulse.html", "<!doctype html><title>pulse</title>");
+    write_file(web / "assets" / "app.js", "export {}");
+    write_file(web / "assets" / "style.css", "body{}");
+    write_file(web / "assets" / "core.wasm", std::string("\0asm\1\0\0\0", 8));
+    write_file(web / "manifest.webmanifest", "{}");
+    write_file(web / "fonts" / "courier.ttf", "ttf");
+    write_file(web / "icon.svg", "<svg/>");
+    write_file(dir_ / "secret.txt", "secret");
+    fs::create_symlink(dir_ / "secret.txt", web / "leak.txt");
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    server_ = ::fork();
+    if (server_ == 0) {
+      ::dup2(pipe_fds[1], 1);
+      ::close(pipe_fds[0]);
+      ::execl(FENNEL_BINARY, FENNEL_BINARY, "serve", "--port", "0", "--root", web.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    std::string announced;
+    char c;
+    const std::regex address("http://127\\.0\\.0\\.1:(\\d+)/");
+    std::smatch match;
+    while (!std::regex_search(announced, match, address) && ::read(pipe_fds[0], &c, 1) == 1) {
+      announced += c;
+    }
+    ::close(pipe_fds[0]);
+    ASSERT_TRUE(std::regex_search(announced, match, address)) << announced;
+    port_ = std::stoi(match[1]);
+  }
+
+  void TearDown() override {
+    if (server_ > 0) {
+      ::kill(server_, SIGTERM);
+      ::waitpid(server_, nullptr, 0);
+    }
+    Command::TearDown();
+  }
+
+  struct Reply {
+    int status = 0;
+    std::string head;
+    std::string body;
+    std::string header(const std::string& name) const {
+      const std::regex field("\r\n" + name + ": ([^\r]*)\r\n", std::regex::icase);
+      std::smatch m;
+      return std::regex_search(head, m, field) ? m[1].str() : "";
+    }
+  };
+
+  // One request on its own connection, which the request asks to close.
+  Reply request(const std::string& method, const std::string& target,
+                const std::string& host = "127.0.0.1") {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string text =
+        method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(::send(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    std::string response;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) response.append(buffer, n);
+    ::close(fd);
+    Reply reply;
+    const std::size_t end = response.find("\r\n\r\n");
+    reply.head = response.substr(0, end + 2);
+    reply.body = end == std::string::npos ? "" : response.substr(end + 4);
+    if (response.size() > 12) reply.status = std::stoi(response.substr(9, 3));
+    return reply;
+  }
+
+  pid_t server_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(Serve, MediaTypesAndSecurityPolicy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/assets/app.js", "text/javascript; charset=utf-8"},
+      {"/assets/style.css", "text/css; charset=utf-8"},
+      {"/assets/core.wasm", "application/wasm"},
+      {"/manifest.webmanifest", "application/manifest+json; charset=utf-8"},
+      {"/fonts/courier.ttf", "font/ttf"},
+      {"/icon.svg", "image/svg+xml"},
+      {"/", "text/html; charset=utf-8"},
+  };
+  for (const auto& [path, type] : cases) {
+    const Reply reply = request("GET", path);
+    EXPECT_EQ(reply.status, 200) << path;
+    EXPECT_EQ(reply.header("Content-Type"), type) << path;
+    EXPECT_EQ(reply.header("Content-Security-Policy").empty(),
+              std::string_view(type).substr(0, 9) != "text/html")
+        << path;
+  }
+  EXPECT_EQ(request("GET", "/assets/core.wasm").body, std::string("\0asm\1\0\0\0", 8));
+  EXPECT_EQ(request("GET", "/").header("Content-Security-Policy"),
+            "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' "
+            "'sha256-rvKRtQP2jAgrcl5OzzNUt2xNDh+/KqmQKrwZpJh+iik='; style-src 'self' "
+            "'unsafe-inline'; connect-src 'self' " FENNEL_SERVICE_ORIGIN "; img-src 'self' data:");
+}
+
+TEST_F(Serve, SinglePageFallback) {
+  const std::string index = read_file(dir_ / "web" / "index.html");
+  for (const char* path : {"/s/abc123", "/no/such/file.js", "/assets", "/?theme=night"}) {
+    const Reply reply = request("GET", path);
+    EXPECT_EQ(reply.status, 200) << path;
+    EXPECT_EQ(reply.body, index) << path;
+  }
+  EXPECT_EQ(request("GET", "/pulse").body, "<!doctype html><title>pulse</title>");
+
+  const Reply head = request("HEAD", "/");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.header("Content-Length"), std::to_string(index.size()));
+  EXPECT_EQ(head.body, "");
+}
+
+TEST_F(Serve, RefusesEscapesOtherMethodsAndForeignHosts) {
+  for (const char* path :
+       {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/%2E%2E/%2e%2e/secret.txt",
+        "/assets/..%2f..%2fsecret.txt", "/leak.txt"}) {
+    const Reply reply = request("GET", path);
+    EXPECT_EQ(reply.status, 403) << path;
+    EXPECT_EQ(reply.body.find("secret"), std::string::npos) << path;
+  }
+  const Reply post = request("POST", "/");
+  EXPECT_EQ(post.status, 405);
+  EXPECT_EQ(post.header("Allow"), "GET, HEAD");
+  EXPECT_EQ(request("GET", "/", "attacker.example").status, 403);
+  EXPECT_EQ(request("GET", "/%zz").status, 400);
+}
+
+TEST_F(Command, ServeWithoutAPageToServeFails) {
+  const Result r = run({"serve", "--port", "0", "--root", "no-such-folder"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(one_line(r.err)) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Classifying and reading a text opened from a file or handed over by another window.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fennel/json_shapes.h"
+#include "fennel/model.h"
+
+namespace fennel {
+
+enum class TextKind { Project, FinalDraft, Fountain };
+
+TextKind classify_text(std::string_view name, std::string_view text);
+
+struct OpenedText {
+  TextKind kind = TextKind::Fountain;
+  // A project file the reader rejected: nothing is to be created, `message` says why.
+  bool rejected = false;
+  std::string message;
+  Script script;
+  std::vector<HistoryEntry> history;  // project files only
+};
+
+OpenedText open_text(std::string_view name, std::string_view text);
+
+// The name without its last extension: a final dot and the non-dots after it.
+std::string title_from_file_name(std::string_view name);
+
+// "<name> is not a .fennel file this version can read. It may have been written by a newer fennel."
+std::string project_rejection_message(std::string_view name);
+
+// The text of a file as the page reads it: a leading byte-order mark dropped and
+// malformed UTF-8 replaced by U+FFFD.
+std::string text_from_bytes(std::string_view bytes);
+
+}  // namespace fennel

@@ -1,0 +1,54 @@
+// JSON values inside the core: parsing with JavaScript's JSON.parse semantics and
+// writing with JSON.stringify's exact output. Internal; callers see JSON text only.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fennel/json_shapes.h"
+#include "fennel/model.h"
+
+namespace fennel::json {
+
+using Value = nlohmann::ordered_json;
+
+// Nothing when the text is not JSON (or nests deeper than any stored shape could).
+// A repeated key keeps its first position and its last value, as JSON.parse does.
+std::optional<Value> parse(std::string_view text);
+
+// JSON.stringify without indentation.
+std::string stringify(const Value& value);
+void append_string(std::string& out, std::string_view s);
+
+// Member lookup that never throws; nothing when `object` is not an object or lacks the key.
+const Value* member(const Value& object, std::string_view key);
+const std::string* string_member(const Value& object, std::string_view key);
+
+std::optional<Element> element_from(const Value& value);
+// Items that fail are dropped; `unique` makes ids unique afterwards.
+ElementList elements_from(const Value& value, bool unique);
+Value stored_element(const Element& element);
+Value history_element(const Element& element);
+Value page_element(const Element& element);
+Value stored_elements(const ElementList& elements);
+
+std::optional<TitlePage> title_page_from(const Value& value);
+Value title_page_value(const TitlePage& page);
+
+Sidecar sidecar_from(const Value& value);
+Value sidecar_value(const Sidecar& sidecar);
+
+std::optional<HistoryEntry> history_entry_from(const Value& value, std::string_view fallback_title);
+Value history_entry_value(const HistoryEntry& entry);
+
+// The further keys of a read record, in the order read.
+std::vector<ExtraField> extra_fields(const Value& object);
+bool is_known_record_key(std::string_view key);
+
+// Number checks as JavaScript sees them (integers and floats are one kind).
+bool is_number(const Value& value);
+double number_of(const Value& value);
+
+}  // namespace fennel::json

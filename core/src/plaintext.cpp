@@ -1,0 +1,167 @@
+#include "fennel/plaintext.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "fennel/text.h"
+
+namespace fennel {
+
+namespace {
+
+// Columns are user-perceived characters, so a Tamil or Malayalam syllable of several
+// code points takes one. Lines never hold a line feed, so in ASCII every byte is one.
+std::size_t width_of(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return grapheme_clusters(text).size();
+  }
+  return text.size();
+}
+
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = std::string_view::npos;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t at = pos;
+    bool space = is_unicode_space(next_code_point(text, pos));
+    if (space && start != std::string_view::npos) {
+      words.push_back(text.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (!space && start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
+}
+
+std::vector<std::string> wrap(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t line_width = 0;
+  for (std::string_view word : words_of(text)) {
+    std::size_t word_width = width_of(word);
+    if (!line.empty() && line_width + 1 + word_width > width) {
+      lines.push_back(std::move(line));
+      line.assign(word);
+      line_width = word_width;
+    } else {
+      if (!line.empty()) {
+        line += ' ';
+        ++line_width;
+      }
+      line += word;
+      line_width += word_width;
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string centred(std::string_view line) {
+  std::size_t width = width_of(line);
+  std::size_t pad = width > static_cast<std::size_t>(kGridWidth) ? 0 : (kGridWidth - width) / 2;
+  std::string out(pad, ' ');
+  out += line;
+  return out;
+}
+
+std::vector<std::string_view> value_lines(std::string_view value) {
+  std::vector<std::string_view> lines;
+  for (;;) {
+    std::size_t lf = value.find('\n');
+    std::string_view line = value.substr(0, lf);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    value.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+void append_title_block(std::vector<std::string>& lines, std::string_view title,
+                        const std::optional<TitlePage>& page) {
+  std::vector<std::string> centred_items;
+  std::vector<std::string_view> left_items;
+  if (!is_blank(title)) centred_items.push_back(to_upper(title));
+  if (page) {
+    for (const std::optional<std::string>* value : {&page->credit, &page->author, &page->source}) {
+      if (*value && !is_blank(**value)) centred_items.push_back(**value);
+    }
+    for (const std::optional<std::string>* value :
+         {&page->draft_date, &page->contact, &page->copyright, &page->notes}) {
+      if (*value && !is_blank(**value)) left_items.push_back(**value);
+    }
+  }
+  if (centred_items.empty() && left_items.empty()) return;
+  for (std::size_t i = 0; i < centred_items.size(); ++i) {
+    if (i == 1) lines.emplace_back();
+    for (std::string_view line : value_lines(centred_items[i]))
+      lines.push_back(centred(trim(line)));
+  }
+  if (!left_items.empty()) {
+    lines.emplace_back();
+    for (std::string_view item : left_items) {
+      for (std::string_view line : value_lines(item)) lines.emplace_back(trim(line));
+    }
+  }
+  lines.insert(lines.end(), 3, std::string());
+}
+
+std::string body_text(const Element& element) {
+  std::string text;
+  text.reserve(element.text.size());
+  for (std::size_t i = 0; i < element.text.size(); ++i) {
+    char c = element.text[i];
+    if (c == '\r' && i + 1 < element.text.size() && element.text[i + 1] == '\n') continue;
+    text += c == '\n' ? ' ' : c;
+  }
+  std::string_view trimmed = trim(text);
+  if (is_upper_type(element.type)) return to_upper(trimmed);
+  if (element.type != ElementType::Parenthetical) return std::string(trimmed);
+  while (!trimmed.empty() && trimmed.front() == '(') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && trimmed.back() == ')') trimmed.remove_suffix(1);
+  std::string wrapped = "(";
+  wrapped += trimmed;
+  wrapped += ')';
+  return wrapped;
+}
+
+void append_body(std::vector<std::string>& lines, const ElementList& elements) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const Element& element = elements[i];
+    if (i > 0 && is_separated(elements[i - 1].type, element.type)) lines.emplace_back();
+    GridColumns grid = grid_of(element.type);
+    for (std::string& line : wrap(body_text(element), static_cast<std::size_t>(grid.width))) {
+      std::size_t pad = static_cast<std::size_t>(grid.indent);
+      if (grid.right_aligned) {
+        std::size_t width = width_of(line);
+        pad = width > static_cast<std::size_t>(kGridWidth) ? 0 : kGridWidth - width;
+      }
+      lines.push_back(std::string(pad, ' ') + line);
+    }
+  }
+}
+
+}  // namespace
+
+std::string write_plain_text(const ElementList& elements, std::string_view title,
+                             const std::optional<TitlePage>& title_page, bool scene_numbers) {
+  std::vector<std::string> lines;
+  append_title_block(lines, title, title_page);
+  append_body(lines, prepare_for_output(elements, scene_numbers));
+  std::string out;
+  for (const std::string& line : lines) {
+    std::size_t end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+    out.append(line, 0, end);
+    out += '\n';
+  }
+  if (lines.empty()) out += '\n';
+  return out;
+}
+
+}  // namespace fennel

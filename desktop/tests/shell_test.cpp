@@ -1,0 +1,492 @@
+#include "fennel/shell.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <deque>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fennel {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// The dialog, clipboard and opener, answering from a script and remembering what was asked.
+struct ScriptedFacilities final : ShellFacilities {
+  std::deque<SaveDialogAnswer> dialog_answers;  // empty: the user cancels
+  std::vector<std::string> dialogs_shown;
+  std::vector<std::string> copied;
+  std::vector<std::string> opened;
+  std::string failure;  // what the clipboard and opener answer
+
+  SaveDialogAnswer ask_save_location(std::string_view suggested_name) override {
+    dialogs_shown.emplace_back(suggested_name);
+    if (dialog_answers.empty()) return {};
+    SaveDialogAnswer answer = dialog_answers.front();
+    dialog_answers.pop_front();
+    return answer;
+  }
+  std::string copy_text(std::string_view text) override {
+    copied.emplace_back(text);
+    return failure;
+  }
+  std::string open_external(std::string_view url) override {
+    opened.emplace_back(url);
+    return failure;
+  }
+};
+
+SaveDialogAnswer chosen(const fs::path& path) {
+  return {false, path, {}};
+}
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+void set_mtime_ms(const fs::path& path, std::int64_t ms) {
+  const timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000},
+                             {ms / 1000, (ms % 1000) * 1000000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class ShellTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(testing::TempDir()) /
+            ("fennel-shell-" + std::to_string(::getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    data_ = root_ / "config" / "com.fennel.test";
+    shell_ = std::make_unique<Shell>(data_, facilities_, log_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  Json call(const Json& message) { return Json::parse(shell_->call(message.dump())); }
+  Json call_text(std::string_view text) { return Json::parse(shell_->call(text)); }
+  Json call(std::string_view type, Json payload) {
+    return call(Json{{"type", type}, {"payload", std::move(payload)}});
+  }
+  fs::path autosave(std::string_view id) {
+    return data_ / "autosave" / (std::string(id) + ".fountain");
+  }
+  // A fresh host on the same folder, as after a restart.
+  void restart() { shell_ = std::make_unique<Shell>(data_, facilities_, log_); }
+
+  fs::path root_;
+  fs::path data_;
+  ScriptedFacilities facilities_;
+  std::ostringstream log_;
+  std::unique_ptr<Shell> shell_;
+};
+
+const Json kOk = Json{{"ok", true}};
+Json failed(std::string_view error) {
+  return Json{{"ok", false}, {"error", error}};
+}
+
+TEST_F(ShellTest, UnknownTypesAreRefusedWithTheTypeNamed) {
+  const struct {
+    std::string_view message;
+    std::string_view error;
+  } cases[] = {
+      {R"({"type":"Ready"})", "unknown message type: Ready"},
+      {R"({"type":"autosave:delete","payload":{"id":"a"}})",
+       "unknown message type: autosave:delete"},
+      {R"({"payload":{}})", "unknown message type: "},
+      {R"({"type":7})", "unknown message type: "},
+      {R"(["ready"])", "unknown message type: "},
+      {R"("ready")", "unknown message type: "},
+      {R"(null)", "unknown message type: "},
+      {R"({"type":"ready")", "unknown message type: "},  // not JSON at all
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call_text(c.message), failed(c.error)) << c.message;
+  }
+}
+
+TEST_F(ShellTest, ReadyAndLog) {
+  EXPECT_EQ(call(Json{{"type", "ready"}}), kOk);
+  EXPECT_EQ(call(Json{{"type", "ready"}, {"payload", "not an object"}}), kOk);
+
+  EXPECT_EQ(call("log", Json{{"level", "warn"}, {"message", "disk nearly full"}}), kOk);
+  EXPECT_EQ(call("log", Json{{"level", 3}}), kOk);  // a non-string level takes the default
+  EXPECT_EQ(call(Json{{"type", "log"}, {"payload", Json::array()}}), kOk);
+  EXPECT_EQ(log_.str(), "[js:warn] disk nearly full\n[js:info] \n[js:info] \n");
+}
+
+TEST_F(ShellTest, CopyTextHandsTheTextToTheClipboard) {
+  EXPECT_EQ(call("copyText", Json{{"text", "INT. HOUSE"}}), kOk);
+  EXPECT_EQ(call("copyText", Json{{"text", false}}), kOk);
+  EXPECT_EQ(facilities_.copied, (std::vector<std::string>{"INT. HOUSE", ""}));
+  facilities_.failure = "clipboard is busy";
+  EXPECT_EQ(call("copyText", Json{{"text", "x"}}), failed("clipboard is busy"));
+}
+
+TEST_F(ShellTest, OpenExternalAcceptsOnlyLowerCaseHttpAndHttps) {
+  const struct {
+    Json url;
+    bool accepted;
+  } cases[] = {
+      {"https://fennel.app/download", true},
+      {"http://example.org", true},
+      {"http://", true},
+      {"HTTPS://fennel.app", false},
+      {"mailto:someone@example.org", false},
+      {"/home/writer/script.fountain", false},
+      {"file:///etc/passwd", false},
+      {" https://fennel.app", false},
+      {42, false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const Json reply = call("openExternal", Json{{"url", c.url}});
+    EXPECT_EQ(reply, c.accepted ? kOk : failed("not an http(s) url")) << c.url;
+  }
+  EXPECT_EQ(call(Json{{"type", "openExternal"}}), failed("not an http(s) url"));
+  EXPECT_EQ(facilities_.opened, (std::vector<std::string>{"https://fennel.app/download",
+                                                          "http://example.org", "http://"}));
+  facilities_.failure = "no browser";
+  EXPECT_EQ(call("openExternal", Json{{"url", "https://x"}}), failed("no browser"));
+}
+
+TEST_F(ShellTest, DecodesBase64AsWritten) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"", ""},
+      {"TWFu", "Man"},
+      {"TWE=", "Ma"},
+      {"TQ==", "M"},
+      {"TQ", "M"},             // padding is optional
+      {"T\r\nW\nF=u", "Man"},  // breaks and '=' skipped wherever they stand
+      {"JVBERi0xLjcK\r\nJeLjz9MK\r\n", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"},
+      {"+/+/", "\xFB\xFF\xBF"},
+      {"AP8A", std::string("\x00\xFF\x00", 3)},
+      {"T", ""},  // six bits make no byte
+      {"TW Fu", std::nullopt},
+      {"TWFu\t", std::nullopt},
+      {"TW-_", std::nullopt},  // the URL-safe alphabet is not accepted
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_base64(c.text), c.bytes) << c.text;
+  }
+}
+
+TEST_F(ShellTest, SaveFileWritesWhereTheDialogPoints) {
+  const fs::path text_file = root_ / "out" / "script.fountain";
+  const fs::path pdf_file = root_ / "out" / "script.pdf";
+  fs::create_directories(text_file.parent_path());
+  write(text_file, "an older, longer file that must be truncated");
+
+  facilities_.dialog_answers = {chosen(text_file), chosen(pdf_file)};
+  EXPECT_EQ(call("saveFile", Json{{"suggestedName", "Night.fountain"},
+                                  {"contents", "Title: Night\n"},
+                                  {"encoding", "utf-8"}}),
+            (Json{{"ok", true}, {"data", {{"cancelled", false}}}}));
+  EXPECT_EQ(read(text_file), "Title: Night\n");
+
+  EXPECT_EQ(call("saveFile", Json{{"suggestedName", "Night.pdf"},
+                                  {"contents", "JVBERi0x\nLjcK"},
+                                  {"encoding", "base64"}}),
+            (Json{{"ok", true}, {"data", {{"cancelled", false}}}}));
+  EXPECT_EQ(read(pdf_file), "%PDF-1.7\n");
+  EXPECT_FALSE(fs::exists(temporary_path_for(text_file)));  // a plain write, no temporary file
+
+  // Cancelled is a success that says so; defaults fill a payload that is not an object.
+  EXPECT_EQ(call(Json{{"type", "saveFile"}, {"payload", 5}}),
+            (Json{{"ok", true}, {"data", {{"cancelled", true}}}}));
+  EXPECT_EQ(facilities_.dialogs_shown,
+            (std::vector<std::string>{"Night.fountain", "Night.pdf", "untitled.fountain"}));
+}
+
+TEST_F(ShellTest, SaveFileFailures) {
+  // Undecodable Base64 fails before any dialog opens.
+  EXPECT_EQ(call("saveFile", Json{{"contents", "not base64"}, {"encoding", "base64"}}),
+            failed("could not decode the file"));
+  EXPECT_TRUE(facilities_.dialogs_shown.empty());
+
+  facilities_.dialog_answers = {SaveDialogAnswer{false, {}, "not a local file"},
+                                chosen(root_ / "missing-folder" / "x.fountain")};
+  EXPECT_EQ(call("saveFile", Json{{"contents", "x"}}), failed("not a local file"));
+  const Json reply = call("saveFile", Json{{"contents", "x"}});
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_NE(reply["error"].get<std::string>().find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(ShellTest, BadDocumentIdsWriteNothing) {
+  for (const std::string_view id :
+       {"../a", "..", "/", "a/b", ".", "a.b", "script.v2", "", "é", "a b", "a\\b", "a\nb"}) {
+    EXPECT_FALSE(is_document_id(id)) << id;
+    EXPECT_EQ(call("autosave:write", Json{{"id", id}, {"contents", "x"}}),
+              failed("bad document id"))
+        << id;
+    EXPECT_EQ(call("autosave:read", Json{{"id", id}}), failed("no autosave for that document"));
+  }
+  EXPECT_EQ(call("autosave:write", Json{{"id", 12}, {"contents", "x"}}), failed("bad document id"));
+  EXPECT_EQ(call(Json{{"type", "autosave:write"}}), failed("bad document id"));
+  // Nothing was written anywhere: not in the folder, not beside it.
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  }
+
+  EXPECT_TRUE(is_document_id("0b6f2c52-3c1e-4f7a-9d1e-2a6c5b7d8e90"));
+  EXPECT_TRUE(is_document_id("A_z-9"));
+}
+
+TEST_F(ShellTest, AutosaveWriteReadRoundTrip) {
+  const std::string id = "0b6f2c52-3c1e-4f7a-9d1e-2a6c5b7d8e90";
+  const std::string text = "Title: இரவு\r\n\r\nINT. வீடு - NIGHT\r\n";
+  EXPECT_EQ(call("autosave:write", Json{{"id", id}, {"contents", text}}), kOk);
+  EXPECT_EQ(read(autosave(id)), text);
+  EXPECT_EQ(call("autosave:write", Json{{"id", id}, {"contents", "shorter"}}), kOk);
+  EXPECT_EQ(call("autosave:read", Json{{"id", id}}),
+            (Json{{"ok", true}, {"data", {{"contents", "shorter"}}}}));
+  EXPECT_FALSE(fs::exists(temporary_path_for(autosave(id))));
+
+  EXPECT_EQ(call("autosave:read", Json{{"id", "never-written"}}),
+            failed("no autosave for that document"));
+  write(autosave("latin1"), "caf\xE9");
+  EXPECT_EQ(call("autosave:read", Json{{"id", "latin1"}}), failed("no autosave for that document"));
+}
+
+TEST_F(ShellTest, AutosaveTitles) {
+  const struct {
+    std::string_view text;
+    std::string_view title;
+  } cases[] = {
+      {"Title: Night\n", "Night"},
+      {"Credit: x\nAuthor: y\nTitle:   The Long Night  \n", "The Long Night"},
+      {"Title:The Long Night\r\nAuthor: y\r\n", "The Long Night"},
+      {"Title:\u3000\u00A0Wide space\u2003\n", "Wide space"},
+      {"Title: Night", "Night"},
+      {"Title:   \nTitle: Second\n", "untitled"},  // the first Title: line decides
+      {"title: lower case\n", "untitled"},
+      {" Title: indented\n", "untitled"},
+      {"1\n2\n3\n4\n5\n6\n7\n8\nTitle: ninth line\n", "untitled"},
+      {"1\n2\n3\n4\n5\n6\n7\nTitle: eighth line\n", "eighth line"},
+      {"\r\n\r\n\r\n\r\n\r\n\r\n\r\nTitle: eighth after CR LF\r\n", "eighth after CR LF"},
+      {"", "untitled"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(autosave_title(c.text), c.title) << c.text;
+  }
+}
+
+TEST_F(ShellTest, AutosaveListRules) {
+  EXPECT_EQ(call(Json{{"type", "autosave:list"}}),
+            (Json{{"ok", true}, {"data", {{"files", Json::array()}}}}));
+
+  write(autosave("old"), "Title: Old One\n");
+  const std::string newest = "Credit: by\n\nTitle:   The Long Night  \nAuthor: A\n";
+  write(autosave("new"), newest);
+  write(autosave("mid"), "no title here\n");
+  write(autosave("bad bytes"), "Title: caf\xE9\n");  // not UTF-8: read as empty
+  write(autosave("new").parent_path() / "new.fountain.tmp", "Title: leftover\n");
+  write(autosave("new").parent_path() / "notes.txt", "Title: notes\n");
+  write(autosave("new").parent_path() / "upper.FOUNTAIN", "Title: upper\n");
+  set_mtime_ms(autosave("old"), 1'000'000'000'123);
+  set_mtime_ms(autosave("mid"), 1'700'000'000'000);
+  set_mtime_ms(autosave("new"), 1'800'000'000'999);
+  set_mtime_ms(autosave("bad bytes"), 1'700'000'000'000);
+
+  const Json files = call(Json{{"type", "autosave:list"}})["data"]["files"];
+  ASSERT_EQ(files.size(), 4u) << files.dump();
+  EXPECT_EQ(files[0], (Json{{"id", "new"},
+                            {"title", "The Long Night"},
+                            {"savedAtMs", 1'800'000'000'999},
+                            {"size", newest.size()}}));
+  EXPECT_EQ(
+      files[3],
+      (Json{{"id", "old"}, {"title", "Old One"}, {"savedAtMs", 1'000'000'000'123}, {"size", 15}}));
+  // Equal times keep the folder's own order, whatever it is; the id rule does not apply here.
+  std::vector<std::string> tied{files[1]["id"], files[2]["id"]};
+  std::sort(tied.begin(), tied.end());
+  EXPECT_EQ(tied, (std::vector<std::string>{"bad bytes", "mid"}));
+  for (const Json& file : {files[1], files[2]}) {
+    EXPECT_EQ(file["title"], "untitled");
+    EXPECT_EQ(file["savedAtMs"], 1'700'000'000'000);
+    EXPECT_EQ(file["size"], file["id"] == "mid" ? 14 : 0);
+  }
+
+  set_mtime_ms(autosave("old"), -5000);  // before 1970
+  EXPECT_EQ(call(Json{{"type", "autosave:list"}})["data"]["files"][3]["savedAtMs"], 0);
+}
+
+TEST_F(ShellTest, AutosaveListWithoutAFolderIsEmpty) {
+  // The data folder is a file: nothing can be created or listed, and the call still succeeds.
+  fs::create_directories(data_.parent_path());
+  write(data_, "not a folder");
+  EXPECT_EQ(call(Json{{"type", "autosave:list"}}),
+            (Json{{"ok", true}, {"data", {{"files", Json::array()}}}}));
+  EXPECT_EQ(call("autosave:write", Json{{"id", "a"}, {"contents", "x"}}),
+            failed("bad document id"));
+}
+
+TEST_F(ShellTest, BackupTargetLifeCycle) {
+  const Json no_target = Json{{"ok", true}, {"data", Json::object()}};
+  const fs::path mirror = root_ / "mirror" / "Night Draft.fountain";
+  fs::create_directories(mirror.parent_path());
+
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}), no_target);
+  EXPECT_EQ(call("backup:write", Json{{"contents", "x"}}), failed("no backup file chosen"));
+
+  // Cancelling the dialog changes nothing.
+  EXPECT_EQ(call(Json{{"type", "backup:choose"}}), no_target);
+  EXPECT_EQ(facilities_.dialogs_shown, std::vector<std::string>{"untitled.fountain"});
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}), no_target);
+
+  facilities_.dialog_answers = {chosen(mirror)};
+  const Json labelled = Json{{"ok", true}, {"data", {{"label", "Night Draft.fountain"}}}};
+  EXPECT_EQ(call("backup:choose", Json{{"suggestedName", "Night.fountain"}}), labelled);
+  EXPECT_FALSE(fs::exists(mirror));  // choosing does not create the file
+  EXPECT_EQ(read(data_ / "backup-target.txt"), mirror.string());
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}), labelled);
+
+  EXPECT_EQ(call("backup:write", Json{{"contents", "Title: A\n"}}), kOk);
+  EXPECT_EQ(read(mirror), "Title: A\n");
+
+  // A restarted host finds the target in its file and goes on mirroring without asking.
+  restart();
+  EXPECT_EQ(call("backup:write", Json{{"contents", "Title: B\n"}}), kOk);
+  EXPECT_EQ(read(mirror), "Title: B\n");
+  EXPECT_FALSE(fs::exists(temporary_path_for(mirror)));
+
+  EXPECT_EQ(call(Json{{"type", "backup:forget"}}), kOk);
+  EXPECT_FALSE(fs::exists(data_ / "backup-target.txt"));
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}), no_target);
+  EXPECT_EQ(call("backup:write", Json{{"contents", "C"}}), failed("no backup file chosen"));
+  EXPECT_EQ(read(mirror), "Title: B\n");                  // the mirror itself stays
+  EXPECT_EQ(call(Json{{"type", "backup:forget"}}), kOk);  // forgetting twice is fine
+}
+
+TEST_F(ShellTest, BackupTargetFileIsReadTrimmedAndRetriedWhileAbsent) {
+  const fs::path mirror = root_ / "m.fountain";
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}), (Json{{"ok", true}, {"data", Json::object()}}));
+  // Written after a first miss: the next call tries the file again.
+  write(data_ / "backup-target.txt", "  " + mirror.string() + "\r\n");
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}),
+            (Json{{"ok", true}, {"data", {{"label", "m.fountain"}}}}));
+  EXPECT_EQ(call("backup:write", Json{{"contents", "x"}}), kOk);
+  EXPECT_EQ(read(mirror), "x");
+
+  restart();
+  write(data_ / "backup-target.txt", " \n\t");
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}), (Json{{"ok", true}, {"data", Json::object()}}));
+}
+
+TEST_F(ShellTest, BackupChooseSurvivesAnUnwritableDataFolder) {
+  fs::create_directories(data_.parent_path());
+  write(data_, "a file where the folder should be");
+  facilities_.dialog_answers = {chosen(root_ / "b.fountain"), SaveDialogAnswer{false, {}, "no"}};
+  EXPECT_EQ(call(Json{{"type", "backup:choose"}}),
+            (Json{{"ok", true}, {"data", {{"label", "b.fountain"}}}}));
+  EXPECT_EQ(call("backup:write", Json{{"contents", "kept in memory"}}), kOk);
+  EXPECT_EQ(read(root_ / "b.fountain"), "kept in memory");
+  // A location that is not a path fails and leaves the target as it was.
+  EXPECT_EQ(call(Json{{"type", "backup:choose"}}), failed("no"));
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}),
+            (Json{{"ok", true}, {"data", {{"label", "b.fountain"}}}}));
+}
+
+TEST_F(ShellTest, TemporaryPaths) {
+  const struct {
+    std::string_view target;
+    std::string_view temporary;
+  } cases[] = {
+      {"/d/draft.fountain", "/d/draft.fountain.tmp"},
+      {"/d/notes.txt", "/d/notes.fountain.tmp"},
+      {"/d/archive.tar.gz", "/d/archive.tar.fountain.tmp"},
+      {"/d/README", "/d/README.fountain.tmp"},
+      {"/d/.hidden", "/d/.hidden.fountain.tmp"},
+      {"/d.x/plain", "/d.x/plain.fountain.tmp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(temporary_path_for(c.target), fs::path(c.temporary)) << c.target;
+  }
+}
+
+// A write that runs out of room part-way (the file-size limit stands in for a full disk) must
+// leave the previous file whole; the next write replaces the leftover temporary file.
+TEST_F(ShellTest, SafeReplaceThatFailsHalfWayKeepsTheOldFile) {
+  const std::string id = "half-way";
+  ASSERT_EQ(call("autosave:write", Json{{"id", id}, {"contents", "Title: Kept\n"}}), kOk);
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Json reply =
+      call("autosave:write", Json{{"id", id}, {"contents", std::string(100000, 'x')}});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_NE(reply["error"].get<std::string>().find("File too large"), std::string::npos)
+      << reply.dump();
+  EXPECT_EQ(read(autosave(id)), "Title: Kept\n");
+  EXPECT_EQ(fs::file_size(temporary_path_for(autosave(id))), 4096u);  // it did fail half-way
+
+  EXPECT_EQ(call("autosave:write", Json{{"id", id}, {"contents", "Title: Next\n"}}), kOk);
+  EXPECT_EQ(read(autosave(id)), "Title: Next\n");
+  EXPECT_FALSE(fs::exists(temporary_path_for(autosave(id))));
+}
+
+TEST_F(ShellTest, SafeReplaceNeverWritesThroughALinkInTheTemporaryPlace) {
+  const fs::path outside = root_ / "outside.txt";
+  write(outside, "untouched");
+  write(autosave("linked"), "old");
+  fs::create_symlink(outside, temporary_path_for(autosave("linked")));
+  EXPECT_EQ(call("autosave:write", Json{{"id", "linked"}, {"contents", "new"}}), kOk);
+  EXPECT_EQ(read(outside), "untouched");
+  EXPECT_EQ(read(autosave("linked")), "new");
+  EXPECT_FALSE(fs::is_symlink(autosave("linked")));
+}
+
+TEST_F(ShellTest, BackupWriteWhoseRenameFailsKeepsTheTarget) {
+  // A folder in the target's place: the temporary file is written, the rename is refused.
+  const fs::path target = root_ / "mirror.fountain";
+  fs::create_directories(target / "inside");
+  facilities_.dialog_answers = {chosen(target)};
+  ASSERT_EQ(call(Json{{"type", "backup:choose"}})["ok"], true);
+  const Json reply = call("backup:write", Json{{"contents", "x"}});
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+}
+
+TEST(ApplicationDataFolder, FollowsXdgConfigHome) {
+  EXPECT_EQ(application_data_folder("/tmp/cfg", "/home/w", "com.fennel.app"),
+            fs::path("/tmp/cfg/com.fennel.app"));
+  EXPECT_EQ(application_data_folder("", "/home/w", "com.fennel.app"),
+            fs::path("/home/w/.config/com.fennel.app"));
+  EXPECT_EQ(application_data_folder("relative/cfg", "/home/w", "com.fennel.app"),
+            fs::path("/home/w/.config/com.fennel.app"));
+}
+
+TEST(ShellMessageType, ReadsOnlyStringTypes) {
+  EXPECT_EQ(shell_message_type(R"({"type":"ready"})"), "ready");
+  EXPECT_EQ(shell_message_type(R"({"type":1})"), "");
+  EXPECT_EQ(shell_message_type("{"), "");
+}
+
+}  // namespace
+}  // namespace fennel

@@ -1,0 +1,161 @@
+// Packs the page's build output into the desktop executable: every file Brotli-compressed into one
+// blob (pulled in with .incbin), a C++ table of entries, and the CSP digests of each HTML file's
+// inline scripts. Usage: fennel_pack_assets <web dir> <fallback dir> <out.cpp> <out.bin>
+//
+// The fallback folder stands in when the page has not been built yet, so a native-only build
+// still gives a window that loads and answers the self-test.
+
+#include <brotli/encode.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fennel/assets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (!in && !in.eof()) throw std::runtime_error("cannot read " + path.string());
+  return out.str();
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+BrotliEncoderMode mode_for(const std::string& extension) {
+  if (extension == ".woff2" || extension == ".ttf" || extension == ".otf") return BROTLI_MODE_FONT;
+  if (extension == ".html" || extension == ".js" || extension == ".mjs" || extension == ".css" ||
+      extension == ".json" || extension == ".svg" || extension == ".webmanifest") {
+    return BROTLI_MODE_TEXT;
+  }
+  return BROTLI_MODE_GENERIC;
+}
+
+std::string compress(const std::string& bytes, BrotliEncoderMode mode) {
+  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
+  std::size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, mode, bytes.size(),
+                             reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data()))) {
+    throw std::runtime_error("brotli compression failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string csp_sha256(const std::string& text) {
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(text.data()),
+                    static_cast<gssize>(text.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_checksum_free(checksum);
+  gchar* encoded = g_base64_encode(digest, length);
+  std::string source = std::string("'sha256-") + encoded + "'";
+  g_free(encoded);
+  return source;
+}
+
+// Site path -> file, sorted so the table is the same on every build.
+std::map<std::string, fs::path> collect(const fs::path& root) {
+  std::map<std::string, fs::path> files;
+  std::error_code error;
+  if (!fs::is_directory(root, error)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    files.emplace("/" + fs::relative(entry.path(), root).generic_string(), entry.path());
+  }
+  return files;
+}
+
+std::string cpp_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "usage: fennel_pack_assets <web dir> <fallback dir> <out.cpp> <out.bin>\n";
+    return 2;
+  }
+  try {
+    std::map<std::string, fs::path> files = collect(argv[1]);
+    if (!files.contains("/index.html")) {
+      for (const auto& [path, file] : collect(argv[2])) files.emplace(path, file);
+    }
+
+    std::string blob;
+    std::ostringstream table;
+    std::ostringstream digests;
+    std::size_t digest_count = 0;
+    for (const auto& [path, file] : files) {
+      const std::string bytes = read_file(file);
+      const std::string packed = compress(bytes, mode_for(lower(file.extension().string())));
+      table << "    {" << cpp_string(path) << ", fennel_asset_blob + " << blob.size() << ", "
+            << packed.size() << "},\n";
+      blob += packed;
+      if (lower(file.extension().string()) == ".html") {
+        for (const std::string& script : fennel::inline_scripts(bytes)) {
+          digests << "    {" << cpp_string(path) << ", " << cpp_string(csp_sha256(script))
+                  << "},\n";
+          ++digest_count;
+        }
+      }
+    }
+    // A zero-length array is not C++; an empty digest table still gets one unused row.
+    if (digest_count == 0) digests << "    {\"\", \"\"},\n";
+
+    std::ofstream blob_file(argv[4], std::ios::binary);
+    blob_file << blob;
+    blob_file.close();
+    if (!blob_file) throw std::runtime_error(std::string("cannot write ") + argv[4]);
+    std::ofstream cpp(argv[3], std::ios::binary);
+    cpp << "// Generated by fennel_pack_assets from " << argv[1] << "; do not edit.\n"
+        << "#include \"fennel/assets.h\"\n\n"
+        << "__asm__(\".section .rodata\\n.balign 16\\n.global fennel_asset_blob\\n"
+        << ".hidden fennel_asset_blob\\nfennel_asset_blob:\\n.incbin \\\"" << argv[4]
+        << "\\\"\\n.byte 0\\n.previous\\n\");\n"
+        << "extern \"C\" const unsigned char fennel_asset_blob[];\n\n"
+        << "namespace fennel {\nnamespace {\n\n"
+        << "const EmbeddedAsset kAssets[] = {\n"
+        << table.str() << "};\n\n"
+        << "const InlineScriptDigest kDigests[] = {\n"
+        << digests.str() << "};\n\n"
+        << "}  // namespace\n\n"
+        << "const AssetTable& embedded_assets() {\n"
+        << "  static const AssetTable table{kAssets, std::span(kDigests).first(" << digest_count
+        << ")};\n"
+        << "  return table;\n}\n\n}  // namespace fennel\n";
+    std::cerr << "fennel_pack_assets: " << files.size() << " files, " << blob.size()
+              << " bytes compressed\n";
+    cpp.close();
+    return cpp ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::cerr << "fennel_pack_assets: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,108 @@
+// The page layout engine: turns an element list into US Letter pages of positioned,
+// shaped lines. Lengths are PDF points; y grows downward from the top edge of the page.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fennel/model.h"
+#include "fennel/shaper.h"
+
+namespace fennel {
+
+struct PageSize {
+  double width;
+  double height;
+};
+struct PageMargins {
+  double top;
+  double bottom;
+  double left;
+  double right;
+};
+inline constexpr PageSize kPage{612, 792};
+inline constexpr PageMargins kMargin{72, 72, 108, 72};
+
+inline constexpr double kTextWidth = kPage.width - kMargin.left - kMargin.right;  // 432
+inline constexpr double kBottomLimit = kPage.height - kMargin.bottom;             // 720
+inline constexpr double kColumnUnit = 7.2;  // one character of 12-point Courier
+inline constexpr double kLineUnit = 12;     // one blank line, and the least line height
+
+struct Line {
+  double x = 0;      // left edge of the ink, after alignment
+  double width = 0;  // word widths plus one word space between each pair
+  double height = 0;
+  double y = 0;  // top of the line box
+  double baseline = 0;
+  // Shared with the shaper's word cache.
+  std::vector<std::shared_ptr<const Word>> words;
+  std::vector<FontKey> fonts;  // distinct fonts of the words, in order of first use
+  int element = -1;            // source element index; -1 for lines the engine adds itself
+  std::optional<double> top;   // lines of a dual block: offset below the block's top
+};
+
+struct Page {
+  int number = 0;           // 1 for the first script page; 0 for the title page
+  std::vector<Line> lines;  // drawing order
+  // The first element whose block was begun on this page.
+  std::optional<std::size_t> first_element;
+};
+
+struct LayoutResult {
+  std::vector<Page> pages;   // script pages only, numbered from 1
+  std::vector<int> page_of;  // per input element: the page its block was begun on
+};
+
+struct LayoutOptions {
+  bool numbers = false;  // scene numbers in both margins
+};
+
+// Delivers the bytes of a font file by its name (font_file_name), or nothing.
+using FontLoader = std::function<std::optional<std::string>(std::string_view file_name)>;
+// Reads font files from a folder.
+FontLoader font_folder_loader(std::string folder);
+
+namespace detail {
+struct WrapCache;
+}
+
+class Engine {
+ public:
+  explicit Engine(Shaper shaper);
+  ~Engine();
+  Engine(Engine&&) noexcept;
+  Engine& operator=(Engine&&) noexcept;
+
+  Shaper& shaper() { return shaper_; }
+  const Shaper& shaper() const { return shaper_; }
+
+  // Pure apart from filling the shaper's word cache.
+  LayoutResult layout(const ElementList& elements, LayoutOptions options = {});
+  // The title page (number 0) from the document title and title page record, or nothing
+  // when there is neither a title nor any title page text.
+  std::optional<Page> title_page(std::string_view title, const std::optional<TitlePage>& page);
+  std::vector<std::string> missing_scripts() const { return shaper_.missing_scripts(); }
+
+ private:
+  Shaper shaper_;
+  // The wrapped lines of each paragraph of the last layout, so an edit re-wraps only
+  // the paragraphs it touched.
+  std::unique_ptr<detail::WrapCache> wrap_cache_;
+};
+
+struct EngineOrError {
+  std::unique_ptr<Engine> engine;
+  std::string error;  // "could not load " and the file name, when engine is null
+};
+// Loads the three fonts in the order latin, Malayalam, Tamil and builds the shaper.
+EngineOrError create_engine(const FontLoader& load_font);
+
+// The layout result as JSON text:
+// {"pages":[{"number","firstElement","lines":[...]}],"pageOf":[...]}.
+std::string layout_to_json(const LayoutResult& result);
+
+}  // namespace fennel

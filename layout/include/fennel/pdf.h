@@ -1,0 +1,35 @@
+// The PDF writer: laid-out pages to a PDF 1.7 file, drawn glyph by glyph from the
+// shaper's output, with the carried fonts embedded whole.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fennel/engine.h"
+#include "fennel/model.h"
+
+namespace fennel {
+
+struct PdfOptions {
+  std::string title;  // shown on the title page and written as the document title
+  std::optional<TitlePage> title_page;
+  bool numbers = false;  // scene numbers in both margins
+  bool compress = true;  // deflate the page contents
+};
+
+// Lays the elements out, puts the title page (when one is made) in front of the script
+// pages and writes the file. The bytes of the PDF file.
+std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptions& options);
+
+// Writes the pages in the order given. Never fails: every page is written.
+std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::string_view title,
+                      bool compress);
+
+// What the writer is told after an export whose text used scripts no carried font covers:
+// "Saved. Devanagari and Kannada text is in the PDF as empty boxes — …". Empty when
+// `scripts` is.
+std::string missing_scripts_message(const std::vector<std::string>& scripts);
+
+}  // namespace fennel

@@ -1,0 +1,130 @@
+// Fonts and shaping: splits a word into script runs, gives each run the font that
+// carries its script, and shapes it. HarfBuzz stays behind this header.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace fennel {
+
+// The carried fonts, in the fixed order every consumer uses (latin, Malayalam, Tamil).
+enum class FontKey : std::uint8_t { Latin = 0, Malayalam = 1, Tamil = 2 };
+inline constexpr std::size_t kFontCount = 3;
+inline constexpr FontKey kFontKeys[kFontCount] = {FontKey::Latin, FontKey::Malayalam,
+                                                  FontKey::Tamil};
+
+// "latin", "ml", "ta".
+std::string_view font_key_name(FontKey key);
+std::optional<FontKey> font_key_from_name(std::string_view name);
+// "CourierPrime-Regular.ttf", "NotoSansMalayalam-Regular.ttf", "NotoSansTamil-Regular.ttf".
+std::string_view font_file_name(FontKey key);
+// "CourierPrime", "NotoSansMalayalam", "NotoSansTamil": the name the PDF gives the font.
+std::string_view font_pdf_name(FontKey key);
+// 12 for latin, 11 for the Indic fonts.
+double font_size(FontKey key);
+
+// One glyph as HarfBuzz returns it, in font units. `cluster` counts UTF-16 code units.
+struct ShapedGlyph {
+  std::uint32_t gid = 0;
+  std::uint32_t cluster = 0;
+  std::int32_t x_advance = 0;
+  std::int32_t x_offset = 0;
+  std::int32_t y_offset = 0;
+};
+
+// A loaded font file. Copies share the same HarfBuzz face and font.
+class Font {
+ public:
+  // Nothing when the bytes hold no usable font (no glyphs, no units per em).
+  static std::optional<Font> load(FontKey key, std::string bytes);
+
+  FontKey key() const { return key_; }
+  // The whole file as loaded; the PDF embeds it unchanged.
+  const std::string& bytes() const;
+  int upem() const { return upem_; }
+  int ascender() const { return ascender_; }    // font units
+  int descender() const { return descender_; }  // font units, negative
+  double size() const { return font_size(key_); }
+  double scale() const { return size() / upem_; }  // font units to points
+
+  // Nominal horizontal advance in font units.
+  std::int32_t advance(std::uint32_t gid) const;
+  // Raw bytes of a table ("head", "OS/2"), or nothing when the font has no such table.
+  std::optional<std::string> table(std::string_view tag) const;
+  // Shapes a run of text with direction, script and language guessed from it.
+  std::vector<ShapedGlyph> shape(std::u16string_view text) const;
+
+ private:
+  struct Impl;
+  Font(FontKey key, std::shared_ptr<const Impl> impl);
+
+  FontKey key_ = FontKey::Latin;
+  std::shared_ptr<const Impl> impl_;
+  int upem_ = 0;
+  int ascender_ = 0;
+  int descender_ = 0;
+};
+
+// A glyph as layout and the PDF use it: points, `dy` positive upward.
+struct Glyph {
+  FontKey font = FontKey::Latin;
+  std::uint32_t gid = 0;
+  double advance = 0;
+  double dx = 0;
+  double dy = 0;
+  // The single code point the glyph stands for, when it stands for exactly one.
+  std::optional<char32_t> cp;
+};
+
+struct Word {
+  std::string text;
+  std::vector<Glyph> glyphs;   // shaped order across all runs
+  double width = 0;            // sum of the glyph advances
+  std::vector<FontKey> fonts;  // the fonts of its runs, each once, in order of first use
+};
+
+// The class of one code point: a carried font, possibly noting a script without one.
+struct ScriptClass {
+  FontKey font = FontKey::Latin;
+  std::string_view missing;  // "Devanagari", ...; empty when the font carries the script
+};
+// Joiners (U+200C, U+200D) are not decided here: they take the class before them.
+ScriptClass classify_code_point(char32_t c);
+
+class Shaper {
+ public:
+  // Fonts in the order of kFontKeys.
+  explicit Shaper(std::array<Font, kFontCount> fonts);
+
+  const Font& font(FontKey key) const { return fonts_[static_cast<std::size_t>(key)]; }
+  const std::array<Font, kFontCount>& fonts() const { return fonts_; }
+
+  // The word record of one space-free piece of text. Shaped once, then served from the
+  // cache: the same text always yields the same record for as long as the shaper lives.
+  std::shared_ptr<const Word> word(std::string_view text);
+  // Width of the word made of one space.
+  double space() const { return space_; }
+  // Names of the scripts met that no carried font covers, ascending.
+  std::vector<std::string> missing_scripts() const;
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::shared_ptr<const Word> shape_word(std::string_view text);
+
+  std::array<Font, kFontCount> fonts_;
+  std::unordered_map<std::string, std::shared_ptr<const Word>, TextHash, std::equal_to<>> cache_;
+  std::set<std::string, std::less<>> missing_;
+  double space_ = 0;
+};
+
+}  // namespace fennel

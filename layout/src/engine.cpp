@@ -1,0 +1,446 @@
+#include "fennel/engine.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "fennel/text.h"
+#include "lines.h"
+
+namespace fennel {
+
+struct detail::WrapCache {
+  struct Entry {
+    std::vector<Line> lines;
+    std::uint64_t used = 0;
+  };
+  std::unordered_map<std::string, Entry> entries;
+  std::uint64_t generation = 0;
+  std::string key;  // reused between look-ups
+
+  // Entries that the layout just finished did not use are dropped, so the cache holds
+  // one script's paragraphs however long the editing session.
+  void sweep() {
+    std::erase_if(entries, [this](const auto& item) { return item.second.used != generation; });
+  }
+};
+
+namespace {
+
+using lines::Align;
+
+constexpr double kFitTolerance = 0.01;
+constexpr double kTop = kMargin.top;
+
+constexpr double kDualGutter = 24;
+constexpr double kDualColumnWidth = (kTextWidth - kDualGutter) / 2;  // 204
+constexpr double kDualLeftX = kMargin.left;
+constexpr double kDualRightX = kMargin.left + kDualColumnWidth + kDualGutter;  // 336
+constexpr double kDualParentheticalIndent = 2 * kColumnUnit;
+
+constexpr double kCharacterX = kMargin.left + 22 * kColumnUnit;  // 266.4
+constexpr double kCharacterWidth = kTextWidth - 22 * kColumnUnit;
+
+constexpr double kSceneNumberLeftX = kMargin.left - 44;
+constexpr double kSceneNumberRightX = kPage.width - kMargin.right + 12;
+constexpr double kPageNumberTop = 36;
+constexpr std::size_t kTypicalLinesPerPage = 64;
+
+struct Box {
+  double x;
+  double width;
+  Align align;
+};
+
+Box box_of(ElementType type) {
+  switch (type) {
+    case ElementType::Character:
+      return {kCharacterX, kCharacterWidth, Align::Left};
+    case ElementType::Parenthetical:
+      return {kMargin.left + 16 * kColumnUnit, 28 * kColumnUnit, Align::Left};
+    case ElementType::Dialogue:
+    case ElementType::Lyric:
+      return {kMargin.left + 10 * kColumnUnit, 35 * kColumnUnit, Align::Left};
+    case ElementType::Transition:
+      return {kMargin.left, kTextWidth, Align::Right};
+    case ElementType::SceneHeading:
+    case ElementType::Action:
+      break;
+  }
+  return {kMargin.left, kTextWidth, Align::Left};
+}
+
+bool is_speech(ElementType type) {
+  return type == ElementType::Dialogue || type == ElementType::Parenthetical;
+}
+
+std::string prepare_text(const Element& element) {
+  std::string text;
+  text.reserve(element.text.size());
+  const std::string_view raw = element.text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+      text.push_back(' ');
+      ++i;
+    } else {
+      text.push_back(raw[i] == '\n' ? ' ' : raw[i]);
+    }
+  }
+  std::string_view trimmed = trim(text);
+  if (is_upper_type(element.type)) return to_upper(trimmed);
+  if (element.type == ElementType::Parenthetical) {
+    while (!trimmed.empty() && trimmed.front() == '(') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == ')') trimmed.remove_suffix(1);
+    return "(" + std::string(trimmed) + ")";
+  }
+  return std::string(trimmed);
+}
+
+// A cue without its trailing "(CONT'D)", so a continued speech carries the marker once.
+std::string strip_continued(std::string cue) {
+  static constexpr std::string_view kMarker = "(CONT'D)";
+  if (cue.size() < kMarker.size()) return cue;
+  const std::string_view tail = std::string_view(cue).substr(cue.size() - kMarker.size());
+  for (std::size_t i = 0; i < kMarker.size(); ++i) {
+    char c = tail[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kMarker[i]) return cue;
+  }
+  cue.resize(cue.size() - kMarker.size());
+  cue.resize(trim_end(cue).size());
+  return cue;
+}
+
+struct Block {
+  std::vector<std::size_t> elements;
+  ElementType type = ElementType::Action;
+  bool dual = false;
+  std::vector<Line> lines;
+  double space = 0;
+  std::string cue;
+  std::optional<int> scene_number;
+  double dual_height = 0;
+
+  bool splittable() const {
+    return !dual && lines.size() >= 4 &&
+           (type == ElementType::Action || type == ElementType::Dialogue ||
+            type == ElementType::Lyric);
+  }
+};
+
+double height_of(const std::vector<Line>& lines, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += lines[i].height;
+  return sum;
+}
+
+class Builder {
+ public:
+  Builder(Shaper& shaper, detail::WrapCache& cache, const ElementList& elements,
+          LayoutOptions options)
+      : shaper_(shaper), cache_(cache), elements_(elements), options_(options) {}
+
+  std::vector<Block> blocks() {
+    const ElementList prepared = prepare_for_output(elements_, false);
+    const std::vector<std::optional<DualSide>> sides = dual_pairing(elements_);
+    std::vector<Block> result;
+    result.reserve(prepared.size());
+    std::optional<ElementType> previous;
+    std::string cue;
+    int scene = 0;
+    std::size_t i = 0;
+    while (i < prepared.size()) {
+      if (sides[i] == DualSide::Left) {
+        std::size_t left_end = i;
+        while (left_end < prepared.size() && sides[left_end] == DualSide::Left) ++left_end;
+        std::size_t right_end = left_end;
+        while (right_end < prepared.size() && sides[right_end] == DualSide::Right) ++right_end;
+        Block block = dual_block(prepared, i, left_end, right_end);
+        block.space = previous ? kLineUnit : 0;
+        result.push_back(std::move(block));
+        previous = ElementType::Dialogue;
+        i = right_end;
+        continue;
+      }
+      const Element& element = prepared[i];
+      Block block;
+      block.elements = {i};
+      block.type = element.type;
+      block.lines = wrapped(Context::Page, element, box_of(element.type), i);
+      block.space = space_before(previous, element.type);
+      if (element.type == ElementType::Character) cue = strip_continued(prepare_text(element));
+      if (is_speech(element.type)) block.cue = cue;
+      if (options_.numbers && element.type == ElementType::SceneHeading) {
+        block.scene_number = ++scene;
+      }
+      previous = element.type;
+      result.push_back(std::move(block));
+      ++i;
+    }
+    return result;
+  }
+
+ private:
+  enum class Context : char { Page, DualLeft, DualRight };
+
+  // The element's lines wrapped in `box`, with y 0, from the cache when the same text
+  // was wrapped in the same place by the last layout.
+  std::vector<Line> wrapped(Context context, const Element& element, const Box& box,
+                            std::size_t index) {
+    std::string& key = cache_.key;
+    key.assign(1, static_cast<char>(context));
+    key.push_back(static_cast<char>(element.type));
+    key.append(element.text);
+    auto found = cache_.entries.find(key);
+    if (found == cache_.entries.end()) {
+      std::vector<Line> fresh =
+          lines::wrap_lines(shaper_, prepare_text(element), box.x, box.width, box.align);
+      found = cache_.entries.emplace(key, detail::WrapCache::Entry{std::move(fresh), 0}).first;
+    }
+    found->second.used = cache_.generation;
+    std::vector<Line> result = found->second.lines;
+    for (Line& line : result) line.element = static_cast<int>(index);
+    return result;
+  }
+
+  static double space_before(std::optional<ElementType> previous, ElementType type) {
+    if (!previous) return 0;
+    if (is_speech(type) && (*previous == ElementType::Character || is_speech(*previous))) {
+      return 0;
+    }
+    return type == ElementType::SceneHeading ? 2 * kLineUnit : kLineUnit;
+  }
+
+  // One column of a dual block, stacked from offset 0; returns the column's height.
+  double column(const ElementList& prepared, std::size_t from, std::size_t to, Context context,
+                double column_x, std::vector<Line>& out) {
+    double offset = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const Element& element = prepared[i];
+      Box box{column_x, kDualColumnWidth, Align::Left};
+      if (element.type == ElementType::Character) {
+        box.align = Align::Centre;
+      } else if (element.type == ElementType::Parenthetical) {
+        box = {column_x + kDualParentheticalIndent, kDualColumnWidth - 2 * kDualParentheticalIndent,
+               Align::Left};
+      }
+      for (Line& line : wrapped(context, element, box, i)) {
+        line.top = offset;
+        offset += line.height;
+        out.push_back(std::move(line));
+      }
+    }
+    return offset;
+  }
+
+  Block dual_block(const ElementList& prepared, std::size_t begin, std::size_t left_end,
+                   std::size_t right_end) {
+    Block block;
+    block.dual = true;
+    block.type = ElementType::Dialogue;
+    for (std::size_t i = begin; i < right_end; ++i) block.elements.push_back(i);
+    const double left =
+        column(prepared, begin, left_end, Context::DualLeft, kDualLeftX, block.lines);
+    const double right =
+        column(prepared, left_end, right_end, Context::DualRight, kDualRightX, block.lines);
+    block.dual_height = std::max(left, right);
+    return block;
+  }
+
+  Shaper& shaper_;
+  detail::WrapCache& cache_;
+  const ElementList& elements_;
+  LayoutOptions options_;
+};
+
+// The height that must fit below the cursor before each block may start on a page.
+std::vector<double> requirements(const std::vector<Block>& blocks) {
+  std::vector<double> need(blocks.size(), 0);
+  for (std::size_t n = blocks.size(); n-- > 0;) {
+    const Block& block = blocks[n];
+    if (block.dual) {
+      need[n] = block.space + block.dual_height;
+      continue;
+    }
+    double own = block.splittable() ? height_of(block.lines, 0, 2)
+                                    : height_of(block.lines, 0, block.lines.size());
+    if (block.splittable() && block.type == ElementType::Dialogue) own += kLineUnit;
+    need[n] = block.space + own;
+    if (n + 1 < blocks.size()) {
+      const Block& next = blocks[n + 1];
+      const bool holds_next =
+          block.type == ElementType::SceneHeading ||
+          ((block.type == ElementType::Character || block.type == ElementType::Parenthetical) &&
+           !next.dual && is_speech(next.type));
+      if (holds_next) need[n] += need[n + 1];
+    }
+  }
+  return need;
+}
+
+class Paginator {
+ public:
+  Paginator(Shaper& shaper, std::size_t element_count) : shaper_(shaper) {
+    result_.page_of.assign(element_count, 1);
+    new_page();
+  }
+
+  LayoutResult run(std::vector<Block> blocks) {
+    const std::vector<double> need = requirements(blocks);
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+      Block& block = blocks[n];
+      if (!at_top() && cursor_ + need[n] > kBottomLimit + kFitTolerance) new_page();
+      if (!at_top()) cursor_ += block.space;
+      if (block.dual) {
+        begin_block(block);
+        for (Line& line : block.lines) {
+          const double y = cursor_ + *line.top;
+          page().lines.push_back(lines::placed(std::move(line), y));
+        }
+        cursor_ += block.dual_height;
+      } else {
+        place(block);
+      }
+    }
+    add_page_numbers();
+    return std::move(result_);
+  }
+
+ private:
+  Page& page() { return result_.pages.back(); }
+  bool at_top() const { return cursor_ == kTop; }
+
+  void new_page() {
+    Page next;
+    next.number = static_cast<int>(result_.pages.size()) + 1;
+    next.lines.reserve(kTypicalLinesPerPage);
+    result_.pages.push_back(std::move(next));
+    cursor_ = kTop;
+  }
+
+  // A block counts as begun on the page that receives its first line, so a block that
+  // moves whole to the next page is marked there.
+  void begin_block(const Block& block) {
+    if (!page().first_element) page().first_element = block.elements.front();
+    for (std::size_t index : block.elements) result_.page_of[index] = page().number;
+  }
+
+  void place(Block& block) {
+    std::vector<Line>& all = block.lines;
+    const double reserve = block.type == ElementType::Dialogue ? kLineUnit : 0;
+    std::size_t next = 0;
+    while (true) {
+      const double room = kBottomLimit - cursor_;
+      if (height_of(all, next, all.size()) <= room + kFitTolerance) {
+        put(block, all, next, all.size());
+        return;
+      }
+      std::size_t fit = 0;
+      double sum = 0;
+      while (next + fit < all.size() &&
+             sum + all[next + fit].height + reserve <= room + kFitTolerance) {
+        sum += all[next + fit].height;
+        ++fit;
+      }
+      const std::size_t left_over = all.size() - next - fit;
+      if (!block.splittable() || fit < 2 || left_over < 2) {
+        if (at_top()) {
+          put(block, all, next, all.size());
+          return;
+        }
+        new_page();
+        continue;
+      }
+      put(block, all, next, next + fit);
+      next += fit;
+      if (block.type == ElementType::Dialogue) {
+        page().lines.push_back(lines::placed(added_line("(MORE)"), cursor_));
+      }
+      new_page();
+      if (block.type == ElementType::Dialogue && !block.cue.empty()) {
+        Line cue = lines::placed(added_line(block.cue + " (CONT'D)"), cursor_);
+        cursor_ += cue.height;
+        page().lines.push_back(std::move(cue));
+      }
+    }
+  }
+
+  void put(const Block& block, std::vector<Line>& all, std::size_t from, std::size_t to) {
+    if (from == 0) {
+      begin_block(block);
+      if (block.scene_number) {
+        const std::string number = std::to_string(*block.scene_number);
+        for (double x : {kSceneNumberLeftX, kSceneNumberRightX}) {
+          Line line = lines::make_line(shaper_, lines::wrap(shaper_, number, kTextWidth).front(), x,
+                                       kTextWidth, Align::Left);
+          page().lines.push_back(lines::placed(std::move(line), cursor_));
+        }
+      }
+    }
+    for (std::size_t i = from; i < to; ++i) {
+      const double height = all[i].height;
+      page().lines.push_back(lines::placed(std::move(all[i]), cursor_));
+      cursor_ += height;
+    }
+  }
+
+  Line added_line(std::string_view text) {
+    return lines::make_line(shaper_, lines::wrap(shaper_, text, kCharacterWidth).front(),
+                            kCharacterX, kCharacterWidth, Align::Left);
+  }
+
+  void add_page_numbers() {
+    for (Page& p : result_.pages) {
+      if (p.number == 1) continue;
+      Line line = lines::wrap_lines(shaper_, std::to_string(p.number) + ".", kMargin.left,
+                                    kTextWidth, Align::Left)
+                      .front();
+      line.x = kPage.width - kMargin.right - line.width;
+      p.lines.push_back(lines::placed(std::move(line), kPageNumberTop));
+    }
+  }
+
+  Shaper& shaper_;
+  LayoutResult result_;
+  double cursor_ = kTop;
+};
+
+}  // namespace
+
+Engine::Engine(Shaper shaper)
+    : shaper_(std::move(shaper)), wrap_cache_(std::make_unique<detail::WrapCache>()) {}
+Engine::~Engine() = default;
+Engine::Engine(Engine&&) noexcept = default;
+Engine& Engine::operator=(Engine&&) noexcept = default;
+
+LayoutResult Engine::layout(const ElementList& elements, LayoutOptions options) {
+  ++wrap_cache_->generation;
+  std::vector<Block> blocks = Builder(shaper_, *wrap_cache_, elements, options).blocks();
+  wrap_cache_->sweep();
+  return Paginator(shaper_, elements.size()).run(std::move(blocks));
+}
+
+FontLoader font_folder_loader(std::string folder) {
+  return [folder = std::move(folder)](std::string_view name) -> std::optional<std::string> {
+    std::ifstream in(folder + "/" + std::string(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  };
+}
+
+EngineOrError create_engine(const FontLoader& load_font) {
+  std::vector<Font> fonts;
+  for (FontKey key : kFontKeys) {
+    const std::string_view name = font_file_name(key);
+    std::optional<std::string> bytes = load_font(name);
+    std::optional<Font> font = bytes ? Font::load(key, std::move(*bytes)) : std::nullopt;
+    if (!font) return {nullptr, "could not load " + std::string(name)};
+    fonts.push_back(std::move(*font));
+  }
+  return {std::make_unique<Engine>(Shaper({fonts[0], fonts[1], fonts[2]})), {}};
+}
+
+}  // namespace fennel

@@ -1,0 +1,254 @@
+#include "fennel/shaper.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "fennel/text.h"
+
+namespace fennel {
+
+namespace {
+
+struct FontInfo {
+  std::string_view name;
+  std::string_view file;
+  std::string_view pdf_name;
+  double size;
+};
+
+constexpr FontInfo kFontInfo[kFontCount] = {
+    {"latin", "CourierPrime-Regular.ttf", "CourierPrime", 12},
+    {"ml", "NotoSansMalayalam-Regular.ttf", "NotoSansMalayalam", 11},
+    {"ta", "NotoSansTamil-Regular.ttf", "NotoSansTamil", 11},
+};
+
+const FontInfo& info(FontKey key) {
+  return kFontInfo[static_cast<std::size_t>(key)];
+}
+
+struct ScriptRange {
+  char32_t first;
+  char32_t last;
+  ScriptClass cls;
+};
+
+constexpr ScriptRange kScriptRanges[] = {
+    {0x0D00, 0x0D7F, {FontKey::Malayalam, {}}},
+    {0x0B80, 0x0BFF, {FontKey::Tamil, {}}},
+    {0x0900, 0x097F, {FontKey::Latin, "Devanagari"}},
+    {0x0980, 0x09FF, {FontKey::Latin, "Bengali"}},
+    {0x0A00, 0x0A7F, {FontKey::Latin, "Gurmukhi"}},
+    {0x0A80, 0x0AFF, {FontKey::Latin, "Gujarati"}},
+    {0x0B00, 0x0B7F, {FontKey::Latin, "Odia"}},
+    {0x0C00, 0x0C7F, {FontKey::Latin, "Telugu"}},
+    {0x0C80, 0x0CFF, {FontKey::Latin, "Kannada"}},
+    {0x0590, 0x05FF, {FontKey::Latin, "Hebrew"}},
+    {0x0600, 0x06FF, {FontKey::Latin, "Arabic"}},
+};
+
+bool is_joiner(char32_t c) {
+  return c == 0x200C || c == 0x200D;
+}
+
+void append_utf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out.push_back(static_cast<char16_t>(c));
+  } else {
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  }
+}
+
+// The single code point a stretch of UTF-16 text holds, if it holds exactly one.
+std::optional<char32_t> single_code_point(std::u16string_view s) {
+  if (s.size() == 1 && (s[0] < 0xD800 || s[0] > 0xDFFF)) return s[0];
+  if (s.size() == 2 && s[0] >= 0xD800 && s[0] <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
+    return 0x10000 + ((static_cast<char32_t>(s[0]) - 0xD800) << 10) + (s[1] - 0xDC00);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view font_key_name(FontKey key) {
+  return info(key).name;
+}
+std::string_view font_file_name(FontKey key) {
+  return info(key).file;
+}
+std::string_view font_pdf_name(FontKey key) {
+  return info(key).pdf_name;
+}
+double font_size(FontKey key) {
+  return info(key).size;
+}
+
+std::optional<FontKey> font_key_from_name(std::string_view name) {
+  for (FontKey key : kFontKeys) {
+    if (font_key_name(key) == name) return key;
+  }
+  return std::nullopt;
+}
+
+ScriptClass classify_code_point(char32_t c) {
+  if (c < 0x0250) return {};
+  for (const ScriptRange& range : kScriptRanges) {
+    if (c >= range.first && c <= range.last) return range.cls;
+  }
+  return {};
+}
+
+struct Font::Impl {
+  std::string bytes;
+  hb_blob_t* blob = nullptr;
+  hb_face_t* face = nullptr;
+  hb_font_t* font = nullptr;
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+  }
+};
+
+Font::Font(FontKey key, std::shared_ptr<const Impl> impl) : key_(key), impl_(std::move(impl)) {}
+
+std::optional<Font> Font::load(FontKey key, std::string bytes) {
+  auto impl = std::make_shared<Impl>();
+  impl->bytes = std::move(bytes);
+  // The blob reads the record's own copy of the bytes, which lives as long as the face.
+  impl->blob = hb_blob_create(impl->bytes.data(), static_cast<unsigned>(impl->bytes.size()),
+                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  impl->face = hb_face_create(impl->blob, 0);
+  const unsigned upem = hb_face_get_upem(impl->face);
+  if (hb_face_get_glyph_count(impl->face) == 0 || upem == 0) return std::nullopt;
+  impl->font = hb_font_create(impl->face);
+  hb_font_extents_t extents{};
+  hb_font_get_h_extents(impl->font, &extents);
+
+  Font font(key, impl);
+  font.upem_ = static_cast<int>(upem);
+  font.ascender_ = extents.ascender;
+  font.descender_ = extents.descender;
+  return font;
+}
+
+const std::string& Font::bytes() const {
+  return impl_->bytes;
+}
+
+std::int32_t Font::advance(std::uint32_t gid) const {
+  return hb_font_get_glyph_h_advance(impl_->font, gid);
+}
+
+std::optional<std::string> Font::table(std::string_view tag) const {
+  if (tag.size() != 4) return std::nullopt;
+  hb_blob_t* blob = hb_face_reference_table(impl_->face, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  std::optional<std::string> result;
+  if (length > 0) result.emplace(data, length);
+  hb_blob_destroy(blob);
+  return result;
+}
+
+std::vector<ShapedGlyph> Font::shape(std::u16string_view text) const {
+  hb_buffer_t* buffer = hb_buffer_create();
+  const auto length = static_cast<int>(text.size());
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(text.data()), length, 0,
+                      length);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(impl_->font, buffer, nullptr, 0);
+
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  std::vector<ShapedGlyph> glyphs(count);
+  for (unsigned i = 0; i < count; ++i) {
+    glyphs[i] = {infos[i].codepoint, infos[i].cluster, positions[i].x_advance,
+                 positions[i].x_offset, positions[i].y_offset};
+  }
+  hb_buffer_destroy(buffer);
+  return glyphs;
+}
+
+Shaper::Shaper(std::array<Font, kFontCount> fonts) : fonts_(std::move(fonts)) {
+  space_ = word(" ")->width;
+}
+
+std::shared_ptr<const Word> Shaper::word(std::string_view text) {
+  if (auto found = cache_.find(text); found != cache_.end()) return found->second;
+  auto shaped = shape_word(text);
+  cache_.emplace(std::string(text), shaped);
+  return shaped;
+}
+
+std::vector<std::string> Shaper::missing_scripts() const {
+  return {missing_.begin(), missing_.end()};
+}
+
+std::shared_ptr<const Word> Shaper::shape_word(std::string_view text) {
+  auto word = std::make_shared<Word>();
+  word->text = std::string(text);
+
+  struct Run {
+    FontKey font;
+    std::u16string text;
+  };
+  std::vector<Run> runs;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_code_point(text, pos);
+    FontKey font = FontKey::Latin;
+    if (is_joiner(c)) {
+      if (!runs.empty()) font = runs.back().font;
+    } else {
+      const ScriptClass cls = classify_code_point(c);
+      font = cls.font;
+      if (!cls.missing.empty() && !missing_.contains(cls.missing)) {
+        missing_.emplace(cls.missing);
+      }
+    }
+    if (runs.empty() || runs.back().font != font) runs.push_back({font, {}});
+    append_utf16(runs.back().text, c);
+  }
+
+  std::map<std::uint32_t, int> glyphs_per_cluster;
+  for (const Run& run : runs) {
+    const Font& f = font(run.font);
+    if (std::find(word->fonts.begin(), word->fonts.end(), run.font) == word->fonts.end()) {
+      word->fonts.push_back(run.font);
+    }
+    const double scale = f.scale();
+    const std::vector<ShapedGlyph> shaped = f.shape(run.text);
+
+    glyphs_per_cluster.clear();
+    for (const ShapedGlyph& g : shaped) ++glyphs_per_cluster[g.cluster];
+
+    for (const ShapedGlyph& g : shaped) {
+      Glyph glyph{run.font,           g.gid,       g.x_advance * scale, g.x_offset * scale,
+                  g.y_offset * scale, std::nullopt};
+      const auto cluster = glyphs_per_cluster.find(g.cluster);
+      if (cluster->second == 1) {
+        const auto next = std::next(cluster);
+        const std::size_t end = next == glyphs_per_cluster.end() ? run.text.size() : next->first;
+        if (g.cluster < end) {
+          glyph.cp =
+              single_code_point(std::u16string_view(run.text).substr(g.cluster, end - g.cluster));
+        }
+      }
+      word->width += glyph.advance;
+      word->glyphs.push_back(glyph);
+    }
+  }
+  return word;
+}
+
+}  // namespace fennel

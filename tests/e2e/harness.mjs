@@ -1,0 +1,194 @@
+// What every browser test needs: the built page served on loopback, and a fresh headless
+// Chromium pointed at it.
+import { spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const repo = resolve(import.meta.dirname, '../..');
+// FENNEL_WEB_ROOT lets one engineer test a build of their own while others rebuild build/web.
+export const webRoot = process.env.FENNEL_WEB_ROOT ?? join(repo, 'build/web');
+// FENNEL_BIN points the tests at another build of the command.
+const fennel = process.env.FENNEL_BIN ?? join(repo, 'build/bin/fennel');
+
+export const chromiumArgs = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const probe = createNetServer();
+    probe.once('error', fail);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => done(port));
+    });
+  });
+}
+
+async function waitForServer(url, child) {
+  for (let attempt = 0; attempt < 100; attempt++) {
+    if (child.exitCode !== null) throw new Error(`fennel serve exited with ${child.exitCode}`);
+    try {
+      const response = await fetch(url);
+      if (response.ok) return;
+    } catch {
+      // Not listening yet.
+    }
+    await new Promise((wake) => setTimeout(wake, 100));
+  }
+  throw new Error('fennel serve did not start');
+}
+
+function hasServeCommand() {
+  if (!existsSync(fennel)) return false;
+  return new Promise((done) => {
+    const probe = spawn(fennel, ['serve', '--help'], { stdio: 'ignore' });
+    probe.on('exit', (code) => done(code === 0));
+    probe.on('error', () => done(false));
+  });
+}
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.wasm': 'application/wasm',
+  '.woff2': 'font/woff2',
+  '.ttf': 'font/ttf',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+};
+
+/** The same policy the real server sends, so a page that breaks it fails here too. */
+function contentSecurityPolicy(html) {
+  const digests = [...html.matchAll(/<script(?![^>]*\bsrc=)[^>]*>([\s\S]*?)<\/script>/g)].map(
+    ([, body]) => `'sha256-${createHash('sha256').update(body).digest('base64')}'`,
+  );
+  return [
+    "default-src 'self'",
+    `script-src 'self' 'wasm-unsafe-eval' ${digests.join(' ')}`,
+    "style-src 'self' 'unsafe-inline'",
+    "connect-src 'self'",
+    "img-src 'self' data:",
+  ].join('; ');
+}
+
+/** Stand-in for `fennel serve` on a build that does not have the command yet. */
+function staticServer(port) {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    let file = join(webRoot, path);
+    if (!file.startsWith(webRoot) || !existsSync(file) || statSync(file).isDirectory()) {
+      file = join(webRoot, 'index.html');
+    }
+    const body = readFileSync(file);
+    const headers = { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' };
+    if (file.endsWith('.html'))
+      headers['Content-Security-Policy'] = contentSecurityPolicy(String(body));
+    response.writeHead(200, headers);
+    response.end(body);
+  });
+  return new Promise((done) =>
+    server.listen(port, '127.0.0.1', () =>
+      done({ stop: () => new Promise((r) => server.close(r)) }),
+    ),
+  );
+}
+
+/** Starts the server and a browser; `stop()` ends both. */
+export async function startApp() {
+  if (!existsSync(join(webRoot, 'index.html'))) {
+    throw new Error('build/web/index.html is missing: run `make build` (npm run build) first');
+  }
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  let server;
+  if (await hasServeCommand()) {
+    const child = spawn(fennel, ['serve', '--port', String(port), '--root', webRoot], {
+      stdio: 'ignore',
+    });
+    await waitForServer(base + '/', child);
+    server = {
+      stop: () =>
+        new Promise((done) => {
+          if (child.exitCode !== null) return done();
+          child.once('exit', done);
+          child.kill('SIGTERM');
+        }),
+    };
+  } else {
+    server = await staticServer(port);
+  }
+  const profile = mkdtempSync(join(tmpdir(), 'fennel-e2e-'));
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: chromiumArgs,
+    viewport: { width: 1280, height: 860 },
+  });
+  return {
+    base,
+    browser,
+    async stop() {
+      await browser.close();
+      await server.stop();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * A new page with its own origin storage cleared, failing the test on any page error or any
+ * request that leaves loopback.
+ */
+export async function openPage(app, { path = '/', storage = {}, viewport } = {}) {
+  const page = await app.browser.newPage();
+  if (viewport) await page.setViewportSize(viewport);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    if (!['127.0.0.1', 'localhost'].includes(url.hostname) && url.protocol.startsWith('http')) {
+      problems.push(`request off loopback: ${request.url()}`);
+    }
+  });
+  await page.goto(app.base + '/404-seed', { waitUntil: 'domcontentloaded' });
+  await page.evaluate((items) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
+  }, storage);
+  const console = [];
+  page.on('console', (message) => console.push(`${message.type()}: ${message.text()}`));
+  page.on('requestfailed', (request) => console.push(`failed: ${request.url()}`));
+  await page.goto(app.base + path);
+  try {
+    await page.getByRole('heading', { name: 'Scripts', level: 1 }).waitFor({ timeout: 30000 });
+  } catch (error) {
+    throw new Error(`the home screen did not show: ${[...problems, ...console].join('; ')}`, {
+      cause: error,
+    });
+  }
+  return { page, problems };
+}
+
+export async function stored(page, key) {
+  return page.evaluate((k) => localStorage.getItem(k), key);
+}
+
+export async function library(page) {
+  return JSON.parse((await stored(page, 'fennel.library.v1')) ?? '[]');
+}

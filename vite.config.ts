@@ -1,0 +1,53 @@
+import { join, resolve } from 'node:path';
+import type { Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+import { iconFiles } from './web/tools/icons.ts';
+import { courierPrimeWoff2 } from './web/tools/screenFont.ts';
+
+const root = resolve(import.meta.dirname);
+
+/** Files made at build time rather than kept in the tree: the screen font and the icons. */
+function generatedAssets(): Plugin {
+  let files: Record<string, string | Buffer> | undefined;
+  const all = () =>
+    (files ??= { 'fonts/courier-prime.woff2': courierPrimeWoff2(root), ...iconFiles() });
+  const kTypes: Record<string, string> = {
+    woff2: 'font/woff2',
+    png: 'image/png',
+    svg: 'image/svg+xml',
+  };
+  return {
+    name: 'fennel-generated-assets',
+    configureServer(server) {
+      server.middlewares.use((request, response, next) => {
+        const file = all()[(request.url ?? '').split('?')[0]!.slice(1)];
+        if (file === undefined) return next();
+        response.setHeader('Content-Type', kTypes[request.url!.split('.').pop()!] ?? '');
+        response.end(file);
+      });
+    },
+    generateBundle() {
+      for (const [fileName, source] of Object.entries(all())) {
+        this.emitFile({ type: 'asset', fileName, source });
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  root: join(root, 'web'),
+  publicDir: join(root, 'web/public'),
+  plugins: [generatedAssets()],
+  oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },
+  resolve: { alias: { react: 'preact/compat', 'react-dom': 'preact/compat' } },
+  build: {
+    outDir: join(root, 'build/web'),
+    emptyOutDir: true,
+    target: 'es2022',
+    assetsInlineLimit: 0,
+  },
+  test: {
+    root,
+    include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
+  },
+});

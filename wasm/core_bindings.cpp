@@ -1,0 +1,347 @@
+// The core module's one entry point. The page calls an operation by name with its
+// named arguments (see Args) and gets back {"ok":true,"value":...} (or
+// {"ok":false,"error":"..."} for a call the page got wrong). Both texts are
+// NUL-terminated UTF-8 in buffers from malloc; the caller frees the reply.
+//
+// Values cross in the JSON shapes of json_shapes.h, the same the command line writes,
+// so the page and the native build agree byte for byte.
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "fennel/fdx.h"
+#include "fennel/fountain.h"
+#include "fennel/json_shapes.h"
+#include "fennel/model.h"
+#include "fennel/open_text.h"
+#include "fennel/plaintext.h"
+#include "fennel/project.h"
+#include "fennel/record.h"
+
+namespace fennel {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Invalid UTF-8 cannot come from the page (its strings are encoded by TextEncoder),
+// but a reply must never fail to serialise.
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string json_string(std::string_view text) {
+  return dump(Json(std::string(text)));
+}
+std::string boolean(bool value) {
+  return value ? "true" : "false";
+}
+
+// Arguments arrive as lines: a name, then its value as JSON text, and so on. JSON text
+// as the page writes it never holds a raw line feed, and keeping each value's text
+// apart lets it go straight to the reader that needs it, parsed once.
+// Absent or mistyped arguments read as empty.
+class Args {
+ public:
+  explicit Args(std::string_view lines) {
+    while (!lines.empty()) {
+      std::string_view name = take_line(lines);
+      values_.emplace_back(name, take_line(lines));
+    }
+  }
+
+  std::string text(const char* name) const {
+    Json value = parse(name);
+    return value.is_string() ? value.get<std::string>() : std::string();
+  }
+  std::optional<std::string> optional_text(const char* name) const {
+    Json value = parse(name);
+    if (!value.is_string()) return std::nullopt;
+    return value.get<std::string>();
+  }
+  bool flag(const char* name) const { return json(name) == "true"; }
+  long long number(const char* name) const {
+    Json value = parse(name);
+    return value.is_number_integer() ? value.get<long long>() : -1;
+  }
+  // The value's JSON text, "null" when absent.
+  std::string_view json(const char* name) const {
+    for (const auto& [key, value] : values_) {
+      if (key == name && !value.empty()) return value;
+    }
+    return "null";
+  }
+  ElementList elements(const char* name) const { return read_element_list_json(json(name)); }
+  std::optional<TitlePage> title_page(const char* name) const {
+    return read_title_page_json(json(name));
+  }
+  ScriptDocument document(const char* name) const { return read_script_document_json(json(name)); }
+
+ private:
+  static std::string_view take_line(std::string_view& rest) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return line;
+  }
+  Json parse(const char* name) const { return Json::parse(json(name), nullptr, false); }
+
+  std::vector<std::pair<std::string_view, std::string_view>> values_;
+};
+
+std::optional<ElementType> type_arg(const Args& args, const char* key) {
+  return type_from_key(args.text(key));
+}
+
+// {"title":...,"titlePage":...,"elements":[...]} — what the file readers find.
+std::string read_script_json(const std::optional<std::string>& title,
+                             const std::optional<TitlePage>& title_page,
+                             const ElementList& elements) {
+  std::string out = "{\"title\":";
+  out += title ? json_string(*title) : "null";
+  if (title_page) out += ",\"titlePage\":" + title_page_json(*title_page);
+  out += ",\"elements\":" + element_list_json(elements) + "}";
+  return out;
+}
+
+std::string document_json(Script script, std::vector<HistoryEntry> history = {}) {
+  return script_document_json(ScriptDocument{std::move(script), std::move(history)});
+}
+
+std::string optional_document_json(const std::optional<Script>& script) {
+  return script ? document_json(*script) : "null";
+}
+
+std::string_view kind_name(TextKind kind) {
+  switch (kind) {
+    case TextKind::Project:
+      return "project";
+    case TextKind::FinalDraft:
+      return "fdx";
+    case TextKind::Fountain:
+      break;
+  }
+  return "fountain";
+}
+
+using Operation = std::function<std::string(const Args&)>;
+
+const std::unordered_map<std::string_view, Operation>& operations() {
+  static const std::unordered_map<std::string_view, Operation> table = {
+      // Fountain
+      {"writeFountainFile",
+       [](const Args& a) {
+         return json_string(write_fountain_file(a.elements("elements"), a.text("title"),
+                                                a.title_page("titlePage"), a.flag("sceneNumbers")));
+       }},
+      {"readFountainFile",
+       [](const Args& a) {
+         FountainFile file = read_fountain_file(a.text("text"));
+         return read_script_json(file.title, file.title_page, file.elements);
+       }},
+      {"writeFountainBody",
+       [](const Args& a) {
+         FountainBody body = write_fountain_body(a.elements("elements"));
+         return "{\"fountain\":" + json_string(body.text) +
+                ",\"sidecar\":" + sidecar_json(body.sidecar) + "}";
+       }},
+      {"readFountainBody",
+       [](const Args& a) {
+         Sidecar sidecar = read_sidecar_json(a.json("sidecar"));
+         return element_list_json(read_fountain_body(a.text("fountain"), &sidecar));
+       }},
+      // Final Draft and plain text
+      {"readFdx",
+       [](const Args& a) {
+         FdxFile file = read_fdx(a.text("text"));
+         return read_script_json(file.title, file.title_page, file.elements);
+       }},
+      {"writeFdx",
+       [](const Args& a) {
+         return json_string(
+             write_fdx(a.elements("elements"), a.text("title"), a.title_page("titlePage")));
+       }},
+      {"writePlainText",
+       [](const Args& a) {
+         return json_string(write_plain_text(a.elements("elements"), a.text("title"),
+                                             a.title_page("titlePage"), a.flag("sceneNumbers")));
+       }},
+      // Project file, records, library
+      {"readProjectFile",
+       [](const Args& a) -> std::string {
+         std::optional<ProjectFile> file = read_project_file(a.text("text"));
+         if (!file) return "null";
+         std::string out = "{\"document\":" + document_json(file->script, file->history);
+         if (file->id) out += ",\"id\":" + json_string(*file->id);
+         if (file->created) out += ",\"created\":" + json_string(*file->created);
+         if (file->modified) out += ",\"modified\":" + json_string(*file->modified);
+         return out + "}";
+       }},
+      {"writeProjectFile",
+       [](const Args& a) {
+         // Versions from the page's store; without them, the history the document brought.
+         ScriptDocument document = a.document("document");
+         if (a.json("versions") != "null") {
+           document.history = history_from_versions(read_versions_json(a.json("versions")));
+         }
+         return json_string(write_project_file(document.script, a.text("id"), document.history,
+                                               a.text("modified")));
+       }},
+      {"versionsFromHistory",
+       [](const Args& a) {
+         // The history travels inside a document so that one reader handles its shape.
+         std::string wrapped =
+             "{\"title\":\"\",\"elements\":[],\"history\":" + std::string(a.json("history")) + "}";
+         return versions_json(versions_from_history(read_script_document_json(wrapped).history));
+       }},
+      {"isProjectFile",
+       [](const Args& a) { return boolean(is_project_file(a.text("name"), a.text("text"))); }},
+      {"openText",
+       [](const Args& a) {
+         OpenedText opened = open_text(a.text("name"), a.text("text"));
+         if (opened.rejected)
+           return "{\"ok\":false,\"message\":" + json_string(opened.message) + "}";
+         return "{\"ok\":true,\"kind\":" + json_string(kind_name(opened.kind)) +
+                ",\"document\":" + document_json(opened.script, opened.history) + "}";
+       }},
+      {"readRecord",
+       [](const Args& a) -> std::string {
+         std::optional<StoredRecord> record = read_record(a.text("stored"));
+         return record ? document_json(record->script) : "null";
+       }},
+      {"buildRecord",
+       [](const Args& a) {
+         std::optional<std::string> stored = a.optional_text("stored");
+         std::optional<std::string_view> stored_view;
+         if (stored) stored_view = *stored;
+         return json_string(build_record(a.text("id"), a.document("document").script,
+                                         a.text("time"), stored_view));
+       }},
+      {"indexEntry",
+       [](const Args& a) {
+         return index_entry_json(
+             index_entry(a.text("id"), a.document("document").script, a.text("time")));
+       }},
+      {"readLegacyRecord",
+       [](const Args& a) { return optional_document_json(read_legacy_record(a.text("stored"))); }},
+      {"readLegacySingle",
+       [](const Args& a) -> std::string {
+         std::optional<LegacyScript> legacy = read_legacy_single(a.text("stored"));
+         if (!legacy) return "null";
+         std::string out = "{\"title\":" + json_string(legacy->title) +
+                           ",\"elements\":" + element_list_json(legacy->elements);
+         if (legacy->saved_at) out += ",\"savedAt\":" + json_string(*legacy->saved_at);
+         return out + "}";
+       }},
+      {"fileNameStem", [](const Args& a) { return json_string(file_name_stem(a.text("title"))); }},
+      {"newScriptId", [](const Args&) { return json_string(new_script_id()); }},
+      // Model rules
+      {"newElementId", [](const Args&) { return json_string(new_element_id()); }},
+      {"makeIdsUnique",
+       [](const Args& a) { return element_list_json(make_ids_unique(a.elements("elements"))); }},
+      {"blankElements", [](const Args&) { return element_list_json(blank_elements()); }},
+      {"isElementType", [](const Args& a) { return boolean(is_element_type(a.text("key"))); }},
+      {"labelOfType",
+       [](const Args& a) {
+         std::optional<ElementType> type = type_arg(a, "type");
+         return json_string(type ? type_label(*type) : std::string_view());
+       }},
+      {"isUpperType",
+       [](const Args& a) {
+         std::optional<ElementType> type = type_arg(a, "type");
+         return boolean(type && is_upper_type(*type));
+       }},
+      {"readStoredElement",
+       [](const Args& a) -> std::string {
+         std::optional<Element> element = read_stored_element(a.json("value"));
+         if (!element) return "null";
+         std::string list = element_list_json({*element});
+         return list.substr(1, list.size() - 2);
+       }},
+      {"cleanTitlePage",
+       [](const Args& a) {
+         std::optional<TitlePage> page = a.title_page("titlePage");
+         return page ? title_page_json(*page) : std::string("{}");
+       }},
+      {"titlePageIsEmpty",
+       [](const Args& a) { return boolean(title_page_is_empty(a.title_page("titlePage"))); }},
+      {"padIsEmpty",
+       [](const Args& a) {
+         std::optional<ElementList> pad;
+         if (a.json("pad") != "null") pad = a.elements("pad");
+         return boolean(pad_is_empty(pad));
+       }},
+      {"isSeparated",
+       [](const Args& a) {
+         std::optional<ElementType> current = type_arg(a, "current");
+         return boolean(current && is_separated(type_arg(a, "previous"), *current));
+       }},
+      {"speechBlockCue",
+       [](const Args& a) -> std::string {
+         ElementList elements = a.elements("elements");
+         long long index = a.number("index");
+         if (index < 0 || static_cast<std::size_t>(index) >= elements.size()) return "null";
+         std::optional<std::size_t> cue =
+             speech_block_cue(elements, static_cast<std::size_t>(index));
+         return cue ? std::to_string(*cue) : std::string("null");
+       }},
+      {"dualPairing",
+       [](const Args& a) {
+         std::string out = "[";
+         for (const std::optional<DualSide>& side : dual_pairing(a.elements("elements"))) {
+           if (out.size() > 1) out += ',';
+           out += !side ? "null" : *side == DualSide::Left ? "\"left\"" : "\"right\"";
+         }
+         return out + "]";
+       }},
+      {"prepareForOutput",
+       [](const Args& a) {
+         return element_list_json(
+             prepare_for_output(a.elements("elements"), a.flag("sceneNumbers")));
+       }},
+      {"lineEstimate",
+       [](const Args& a) { return std::to_string(line_estimate(a.elements("elements"))); }},
+      {"pageEstimate",
+       [](const Args& a) { return std::to_string(page_estimate(a.elements("elements"))); }},
+      {"estimatedPageBreaks",
+       [](const Args& a) {
+         std::string out = "[";
+         for (const EstimatedBreak& brk : estimated_page_breaks(a.elements("elements"))) {
+           if (out.size() > 1) out += ',';
+           out += "{\"element\":" + std::to_string(brk.element) +
+                  ",\"page\":" + std::to_string(brk.page) + "}";
+         }
+         return out + "]";
+       }},
+  };
+  return table;
+}
+
+std::string reply(std::string_view op, std::string_view args) {
+  auto it = operations().find(op);
+  if (it == operations().end()) {
+    return "{\"ok\":false,\"error\":" + json_string("no operation " + std::string(op)) + "}";
+  }
+  return "{\"ok\":true,\"value\":" + it->second(Args(args)) + "}";
+}
+
+}  // namespace
+}  // namespace fennel
+
+extern "C" {
+
+char* fennel_core_call(const char* op, const char* args) {
+  std::string text = fennel::reply(op != nullptr ? op : "", args != nullptr ? args : "");
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+}  // extern "C"

@@ -1,0 +1,383 @@
+/**
+ * The editor screen: one script open in the element editor, framed by the rail, the menu bar
+ * and title field, the outline of scenes, the Fountain source drawer and the status line. It
+ * holds the script while it is open and writes it to the library 400 ms after each change and
+ * when it closes.
+ */
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { ElementEditorView } from '../../editor/ElementEditor';
+import type { ElementEditor } from '../../editor/editor';
+import { labelOfType, isElementType } from '../../engine';
+import {
+  ELEMENT_TYPES,
+  type Element,
+  type ElementType,
+  type ScriptDocument,
+} from '../../engine/types';
+import { onCommand, postCommand } from '../commands';
+import { FileChooser, type FileChooserHandle } from '../fileChooser';
+import { Brand, Rail, RailSeparator, RailSpacer } from '../rail';
+import type { Store } from '../store';
+import { useLibrarySave, type BindClose } from '../useLibrarySave';
+import { ViewMenu } from '../viewMenu';
+import type { ViewProps } from '../viewProps';
+import { MenuBar, type Menu } from './menuBar';
+import { detectPlatform, elementShortcut, shortcut } from './platform';
+import {
+  estimateOf,
+  fountainSource,
+  scenesOf,
+  statusFacts,
+  windowTitle,
+  type Estimate,
+  type Scene,
+} from './screenFacts';
+import { useExactPages } from './useExactPages';
+import './editorScreen.css';
+
+export interface EditorScreenProps extends ViewProps {
+  store: Store;
+  id: string;
+  document: ScriptDocument;
+  goHome: () => void;
+  newScript: () => void;
+  bindClose: BindClose;
+}
+
+interface Current {
+  type: ElementType | null;
+  text: string;
+  index: number;
+}
+
+function ToggleItem(props: {
+  icon: string;
+  label: string;
+  item: string;
+  pressed: boolean;
+  title?: string;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      class="rail-item"
+      data-item={props.item}
+      aria-pressed={props.pressed}
+      title={props.title}
+      onClick={props.onClick}
+    >
+      <span class="rail-icon" aria-hidden="true">
+        {props.icon}
+      </span>
+      <span class="rail-label">{props.label}</span>
+    </button>
+  );
+}
+
+function Outline({ scenes, choose }: { scenes: Scene[]; choose: (scene: Scene) => void }) {
+  return (
+    <aside class="outline" aria-label="Scenes">
+      {scenes.map((scene) => (
+        <button
+          type="button"
+          key={scene.elIndex}
+          class="outline-scene"
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={() => choose(scene)}
+        >
+          <span class="outline-n">{scene.n}</span>
+          <span class="outline-text">{scene.text}</span>
+        </button>
+      ))}
+    </aside>
+  );
+}
+
+/** Each estimate crosses the engine boundary with the whole script, so it waits for a pause. */
+const kEstimateDelayMs = 120;
+
+function useEstimate(elements: readonly Element[], engineKnown: boolean): Estimate {
+  const [estimate, setEstimate] = useState(() => estimateOf(elements));
+  useEffect(() => {
+    if (engineKnown) return;
+    const timer = setTimeout(() => setEstimate(estimateOf(elements)), kEstimateDelayMs);
+    return () => clearTimeout(timer);
+  }, [elements, engineKnown]);
+  return estimate;
+}
+
+function StatusLine({
+  elements,
+  current,
+  enginePages,
+}: {
+  elements: readonly Element[];
+  current: Current;
+  enginePages: number | null;
+}) {
+  const estimate = useEstimate(elements, enginePages !== null);
+  const facts = useMemo(
+    () => statusFacts(elements, enginePages, estimate),
+    [elements, enginePages, estimate],
+  );
+  return (
+    <footer class="status-line">
+      <span class="status-item" data-status="element">
+        Element <b>{current.type ? labelOfType(current.type) : '—'}</b>
+      </span>
+      <span class="status-item" data-status="counts">
+        {facts.counts}
+      </span>
+      <span
+        class="status-item"
+        data-status="pages"
+        title={
+          facts.pagesExact
+            ? 'Laid out by the engine: the pages the PDF will have, US Letter'
+            : 'An estimate from line counts — the exact count appears once the layout engine has loaded'
+        }
+      >
+        {facts.pages}
+      </span>
+      <span
+        class="status-item"
+        data-status="minutes"
+        title="Rough estimate — real page timing arrives with the layout engine"
+      >
+        {facts.minutes}
+      </span>
+      <span class="status-item desktop-only" data-status="languages">
+        Languages {facts.languages}
+      </span>
+      <span class="status-item" data-status="saved" title="Where this script is saved right now">
+        Saved <b>device</b>
+      </span>
+      <span class="status-gap" />
+      <span class="status-item status-hint desktop-only">
+        <kbd>Tab</kbd> cycle element
+      </span>
+      <span class="status-item status-hint desktop-only">
+        <kbd>Enter</kbd> next element
+      </span>
+    </footer>
+  );
+}
+
+function SourceDrawer({ elements }: { elements: readonly Element[] }) {
+  const text = useMemo(() => fountainSource(elements), [elements]);
+  return (
+    <section class="source-drawer" aria-label="Fountain source">
+      <pre class="source-text">{text}</pre>
+    </section>
+  );
+}
+
+export function EditorScreen(props: EditorScreenProps) {
+  const initial = props.document;
+  const [title, setTitle] = useState(initial.title);
+  const [elements, setElements] = useState<Element[]>(initial.elements);
+  const [current, setCurrent] = useState<Current>({ type: null, text: '', index: -1 });
+  const [outlineShown, setOutlineShown] = useState(true);
+  const [drawerShown, setDrawerShown] = useState(false);
+  const editor = useRef<ElementEditor | null>(null);
+  const chooser = useRef<FileChooserHandle>(null);
+  const platform = useMemo(() => detectPlatform(), []);
+
+  const script = useMemo<ScriptDocument>(
+    () => ({ ...initial, title, elements }),
+    [initial, title, elements],
+  );
+  useLibrarySave(props.store, props.id, script, props.bindClose);
+  const enginePages = useExactPages(elements, (breaks) => editor.current?.setExactBreaks(breaks));
+
+  useEffect(() => {
+    document.title = windowTitle(title);
+  }, [title]);
+  useEffect(
+    () => () => {
+      document.title = 'fennel';
+    },
+    [],
+  );
+
+  // Commands from menus and events act on the editor, which then takes the focus back.
+  const act = (command: (e: ElementEditor) => void) => {
+    const target = editor.current;
+    if (!target) return;
+    command(target);
+    target.focus();
+  };
+
+  useEffect(() => {
+    const stops = [
+      onCommand(window, 'menu:set-element', (payload) => {
+        const type = payload.type;
+        if (typeof type === 'string' && isElementType(type)) act((e) => e.setType(type));
+      }),
+      onCommand(window, 'menu:dual', () => act((e) => e.toggleDual())),
+    ];
+    return () => stops.forEach((stop) => stop());
+  }, []);
+
+  const scenes = useMemo(() => scenesOf(elements), [elements]);
+  const zen = props.view.mode === 'zen';
+  const touch = typeof navigator !== 'undefined' && navigator.maxTouchPoints >= 1;
+
+  const menus: Menu[] = [
+    {
+      title: 'File',
+      entries: () => [
+        { label: 'New script', action: () => postCommand(window, 'menu:new-script') },
+        { label: 'Open…', action: () => chooser.current?.open() },
+        'rule',
+        { label: 'Scripts', action: props.goHome },
+      ],
+    },
+    {
+      title: 'Edit',
+      entries: () => [
+        { label: 'Undo', shortcut: shortcut(platform, 'Z'), action: () => act((e) => e.undo()) },
+        {
+          label: 'Redo',
+          shortcut: shortcut(platform, 'Z', true),
+          action: () => act((e) => e.redo()),
+        },
+      ],
+    },
+    {
+      title: 'Format',
+      entries: () => {
+        const dual = editor.current?.dualState() ?? null;
+        return [
+          ...ELEMENT_TYPES.map((type, i) => ({
+            label: labelOfType(type),
+            shortcut: elementShortcut(platform, i + 1),
+            checked: current.type === type,
+            action: () => act((e) => e.setType(type)),
+          })),
+          'rule',
+          {
+            label: 'Dual dialogue',
+            shortcut: shortcut(platform, 'D', true),
+            checked: dual === true,
+            disabled: dual === null,
+            action: () => act((e) => e.toggleDual()),
+          },
+          'rule',
+          {
+            label: 'Scene numbers',
+            checked: props.numbers,
+            action: () => props.setNumbers(!props.numbers),
+          },
+          {
+            label: 'Typewriter scrolling',
+            checked: props.typewriter,
+            action: () => props.setTypewriter(!props.typewriter),
+          },
+        ];
+      },
+    },
+    {
+      title: 'View',
+      entries: () => [
+        { label: 'Outline', checked: outlineShown, action: () => setOutlineShown(!outlineShown) },
+        'rule',
+        {
+          label: 'Zen',
+          shortcut: 'Esc leaves',
+          checked: zen,
+          action: () => props.setView({ mode: zen ? 'classic' : 'zen' }),
+        },
+        'rule',
+        {
+          label: 'Fountain source',
+          checked: drawerShown,
+          action: () => setDrawerShown(!drawerShown),
+        },
+      ],
+    },
+  ];
+  const showMenuBar = !(platform.desktop && platform.mac);
+
+  return (
+    <div class="screen editor">
+      <Rail label="Script">
+        <Brand onClick={props.goHome} />
+        <button type="button" class="rail-item" onClick={props.goHome}>
+          <span class="rail-icon" aria-hidden="true">
+            ▤
+          </span>
+          <span class="rail-label">Scripts</span>
+        </button>
+        <RailSeparator />
+        <ToggleItem
+          icon="☰"
+          label="Outline"
+          item="outline"
+          title="Scene list beside the page"
+          pressed={outlineShown}
+          onClick={() => setOutlineShown(!outlineShown)}
+        />
+        <RailSpacer />
+        <ToggleItem
+          icon="⌗"
+          label="Fountain"
+          item="fountain"
+          title="Show the Fountain this script serializes to"
+          pressed={drawerShown}
+          onClick={() => setDrawerShown(!drawerShown)}
+        />
+        <ToggleItem
+          icon="◯"
+          label="Zen"
+          item="zen"
+          title="Zen — the page alone (Esc returns)"
+          pressed={zen}
+          onClick={() => props.setView({ mode: zen ? 'classic' : 'zen' })}
+        />
+        <ViewMenu {...props} />
+      </Rail>
+      <div class="work">
+        <header class="topbar">
+          {showMenuBar && <MenuBar menus={menus} />}
+          <input
+            class="title-field"
+            type="text"
+            aria-label="Script title"
+            spellcheck={false}
+            value={title}
+            onInput={(event) => setTitle((event.target as HTMLInputElement).value)}
+          />
+        </header>
+        <div class="sheet">
+          {outlineShown && scenes.length > 0 && (
+            <Outline
+              scenes={scenes}
+              choose={(scene) => editor.current?.moveToElement(scene.elIndex)}
+            />
+          )}
+          <ElementEditorView
+            initial={initial.elements}
+            host="script"
+            autofocus={!touch}
+            typewriter={() => props.typewriter}
+            onReady={(handle) => {
+              editor.current = handle;
+            }}
+            onChange={(list, type, text, index) => {
+              setElements(list);
+              setCurrent({ type, text, index });
+            }}
+          />
+        </div>
+        {drawerShown && <SourceDrawer elements={elements} />}
+        <StatusLine elements={elements} current={current} enginePages={enginePages} />
+      </div>
+      <FileChooser
+        chooser={chooser}
+        onFile={(name, text) => postCommand(window, 'open-fountain', { name, text })}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,28 @@
+/** Where the application runs, as far as shortcut labels care: macOS or not, desktop or browser. */
+import { shellBridge } from '../shell';
+
+export interface Platform {
+  mac: boolean;
+  desktop: boolean;
+}
+
+export function detectPlatform(scope: Window = window): Platform {
+  const bridge = shellBridge(scope);
+  if (bridge) return { mac: bridge.platform === 'macos', desktop: true };
+  const nav = scope.navigator;
+  const said = nav.platform || nav.userAgent;
+  return { mac: /Mac|iPhone|iPad/.test(said), desktop: false };
+}
+
+/** Shortcut labels: the shift piece, then the command piece, then the key. */
+export function shortcut(platform: Platform, key: string, shift = false): string {
+  const mod = platform.mac ? '⌘' : 'Ctrl+';
+  const shiftPiece = shift ? (platform.mac ? '⇧' : 'Shift+') : '';
+  return `${shiftPiece}${mod}${key}`;
+}
+
+/** The element shortcut: the plain form in the desktop host, the Alt form in a browser. */
+export function elementShortcut(platform: Platform, digit: number): string {
+  if (platform.mac) return platform.desktop ? `⌘${digit}` : `⌥⌘${digit}`;
+  return platform.desktop ? `Ctrl+${digit}` : `Ctrl+Alt+${digit}`;
+}

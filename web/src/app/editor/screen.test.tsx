@@ -1,0 +1,148 @@
+// @vitest-environment jsdom
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import type { LayoutEngine, LayoutResult } from '../../engine/layout';
+import type { Element } from '../../engine/types';
+import { el, startEngine } from '../../editor/testing';
+import type { PageBreak } from '../../editor/pageMarks';
+import { elementShortcut, shortcut, type Platform } from './platform';
+import { scenesOf, statusFacts, windowTitle } from './screenFacts';
+import { breaksOf, kLayoutDelayMs, useExactPages } from './useExactPages';
+
+beforeAll(startEngine);
+
+describe('shortcut labels', () => {
+  const mac = (desktop: boolean): Platform => ({ mac: true, desktop });
+  const other = (desktop: boolean): Platform => ({ mac: false, desktop });
+  it.each<[string, Platform, string, string, string]>([
+    ['Windows desktop', other(true), 'Shift+Ctrl+E', 'Ctrl+1', 'Ctrl+Z'],
+    ['browser elsewhere', other(false), 'Shift+Ctrl+E', 'Ctrl+Alt+1', 'Ctrl+Z'],
+    ['browser on a Mac', mac(false), '⇧⌘E', '⌥⌘1', '⌘Z'],
+    ['macOS desktop', mac(true), '⇧⌘E', '⌘1', '⌘Z'],
+  ])('%s', (_name, platform, exportLabel, sceneHeading, undo) => {
+    expect(shortcut(platform, 'E', true)).toBe(exportLabel);
+    expect(elementShortcut(platform, 1)).toBe(sceneHeading);
+    expect(shortcut(platform, 'Z')).toBe(undo);
+  });
+});
+
+describe('status line and outline', () => {
+  it('counts scenes and elements with singulars', () => {
+    expect(statusFacts([el('scene_heading', '')], null).counts).toBe('1 scene · 1 element');
+    const five = [
+      el('scene_heading', 'INT. A'),
+      el('action', 'x'),
+      el('scene_heading', '  '),
+      el('character', 'RAVI'),
+      el('dialogue', 'hi'),
+    ];
+    expect(statusFacts(five, null).counts).toBe('2 scenes · 5 elements');
+    expect(scenesOf(five)).toEqual([
+      { n: 1, text: 'INT. A', elIndex: 0 },
+      { n: 2, text: '(untitled scene)', elIndex: 2 },
+    ]);
+  });
+
+  it('marks estimates until the engine has a page count', () => {
+    const one = [el('action', 'x')];
+    expect(statusFacts(one, null)).toMatchObject({ pages: '≈ 1 page', minutes: '≈ 1 min' });
+    expect(statusFacts(one, 3)).toMatchObject({
+      pages: '3 pages',
+      minutes: '≈ 3 min',
+      pagesExact: true,
+    });
+  });
+
+  it('lists languages in order of first use', () => {
+    const mixed: Element[] = [
+      el('action', 'a'),
+      el('dialogue', 'b', { lang: 'ta' }),
+      el('action', 'c', { lang: 'en' }),
+      el('action', 'd', { lang: 'ta' }),
+    ];
+    expect(statusFacts(mixed, null).languages).toBe('ta, en');
+    expect(statusFacts([el('action', 'a')], null).languages).toBe('—');
+  });
+
+  it('titles the window', () => {
+    expect(windowTitle('   ')).toBe('fennel');
+    expect(windowTitle(' Tomorrow ')).toBe('Tomorrow — fennel');
+  });
+});
+
+/** Lets the engine's promise chain run to its end. */
+async function flush() {
+  for (let i = 0; i < 5; i++) await act(async () => {});
+}
+
+describe('exact pages', () => {
+  const page = (number: number, firstElement: number | null) => ({
+    number,
+    lines: [],
+    firstElement,
+  });
+  const result = (...firsts: (number | null)[]): LayoutResult => ({
+    pages: firsts.map((first, i) => page(i + 1, first)),
+    pageOf: [],
+  });
+
+  it('turns pages after the first into breaks', () => {
+    expect(breaksOf(result(0, 7, null, 20))).toEqual({
+      pages: 4,
+      breaks: [
+        { element: 7, page: 2 },
+        { element: 20, page: 4 },
+      ],
+    });
+  });
+
+  function harness(engine: () => Promise<LayoutEngine>) {
+    const mount = document.createElement('div');
+    const seen: { pages: number | null; breaks: PageBreak[][] } = { pages: null, breaks: [] };
+    function Probe({ elements }: { elements: Element[] }) {
+      seen.pages = useExactPages(elements, (b) => seen.breaks.push(b), engine);
+      return null;
+    }
+    const show = (elements: Element[]) => act(() => render(<Probe elements={elements} />, mount));
+    return { seen, show };
+  }
+
+  it('lays out 400 ms after the last change and drops a result overtaken by a change', async () => {
+    vi.useFakeTimers();
+    const pending: ((r: LayoutResult) => void)[] = [];
+    const layout = vi.fn(() => new Promise<LayoutResult>((resolve) => pending.push(resolve)));
+    const engine = { layout } as unknown as LayoutEngine;
+    const { seen, show } = harness(() => Promise.resolve(engine));
+    const first = [el('action', 'a')];
+    show(first);
+    vi.advanceTimersByTime(kLayoutDelayMs - 1);
+    await flush();
+    expect(layout).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    await flush();
+    expect(layout).toHaveBeenCalledTimes(1);
+
+    show([el('action', 'b')]); // a change while the first layout is on its way
+    pending[0]!(result(0, 5));
+    await flush();
+    expect(seen).toEqual({ pages: null, breaks: [] });
+
+    vi.advanceTimersByTime(kLayoutDelayMs);
+    await flush();
+    pending[1]!(result(0, 1));
+    await flush();
+    expect(seen).toEqual({ pages: 2, breaks: [[{ element: 1, page: 2 }]] });
+    vi.useRealTimers();
+  });
+
+  it('leaves the estimate when the engine cannot load', async () => {
+    vi.useFakeTimers();
+    const { seen, show } = harness(() => Promise.reject(new Error('no fonts')));
+    show([el('action', 'a')]);
+    vi.advanceTimersByTime(kLayoutDelayMs);
+    await flush();
+    expect(seen).toEqual({ pages: null, breaks: [] });
+    vi.useRealTimers();
+  });
+});

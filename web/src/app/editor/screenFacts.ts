@@ -1,0 +1,74 @@
+/** What the status line, the outline and the source drawer show, computed from the elements. */
+import { estimatedPageBreaks, pageEstimate, writeFountainBody } from '../../engine';
+import type { Element } from '../../engine/types';
+
+export interface Scene {
+  n: number;
+  text: string;
+  elIndex: number;
+}
+
+export function scenesOf(elements: readonly Element[]): Scene[] {
+  const scenes: Scene[] = [];
+  elements.forEach((element, elIndex) => {
+    if (element.type !== 'scene_heading') return;
+    const text = element.text.trim();
+    scenes.push({ n: scenes.length + 1, text: text === '' ? '(untitled scene)' : text, elIndex });
+  });
+  return scenes;
+}
+
+const plural = (count: number, word: string) => `${count} ${word}${count === 1 ? '' : 's'}`;
+
+export interface StatusFacts {
+  counts: string;
+  pages: string;
+  pagesExact: boolean;
+  minutes: string;
+  languages: string;
+}
+
+/** The figures shown until the layout engine has a page count. */
+export interface Estimate {
+  /** Estimated page breaks plus one. */
+  pages: number;
+  /** The page estimate, one page a minute. */
+  minutes: number;
+}
+
+export function estimateOf(elements: readonly Element[]): Estimate {
+  return { pages: estimatedPageBreaks(elements).length + 1, minutes: pageEstimate(elements) };
+}
+
+/** `enginePages` is the layout engine's page count, or null before it has laid the script out. */
+export function statusFacts(
+  elements: readonly Element[],
+  enginePages: number | null,
+  estimate: Estimate = estimateOf(elements),
+): StatusFacts {
+  const scenes = elements.filter((element) => element.type === 'scene_heading').length;
+  const pages = enginePages ?? estimate.pages;
+  const minutes = enginePages ?? estimate.minutes;
+  const languages: string[] = [];
+  for (const { lang } of elements) {
+    if (lang !== null && !languages.includes(lang)) languages.push(lang);
+  }
+  return {
+    counts: `${plural(scenes, 'scene')} · ${plural(elements.length, 'element')}`,
+    pages: `${enginePages === null ? '≈ ' : ''}${plural(pages, 'page')}`,
+    pagesExact: enginePages !== null,
+    minutes: `≈ ${minutes} min`,
+    languages: languages.length === 0 ? '—' : languages.join(', '),
+  };
+}
+
+/** The drawer's text: the Fountain body, then the language map indented by two spaces. */
+export function fountainSource(elements: readonly Element[]): string {
+  const { fountain, sidecar } = writeFountainBody(elements);
+  return `${fountain}\n\n${JSON.stringify(sidecar, null, 2)}\n`;
+}
+
+export function windowTitle(title: string): string {
+  const trimmed = title.trim();
+  return trimmed === '' ? 'fennel' : `${trimmed} — fennel`;
+}

@@ -1,0 +1,50 @@
+/**
+ * The hidden file chooser behind "Open .fountain" (and the editor's "Open…"). It accepts every
+ * format the application reads, and is reset after each choice so the same file can be chosen
+ * again.
+ */
+import { useImperativeHandle, useRef } from 'preact/hooks';
+import type { Ref } from 'preact';
+
+export const kAcceptedFiles =
+  '.fennel,.fountain,.fdx,.txt,text/plain,application/json,application/xml,text/xml';
+
+export interface FileChooserHandle {
+  open(): void;
+}
+
+/** The file's text as UTF-8: a leading byte-order mark dropped, bad bytes as U+FFFD. */
+export async function readFileText(file: Blob): Promise<string> {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  return new TextDecoder('utf-8', { ignoreBOM: false }).decode(bytes);
+}
+
+export function FileChooser(props: {
+  chooser: Ref<FileChooserHandle>;
+  onFile: (name: string, text: string) => void;
+}) {
+  const input = useRef<HTMLInputElement>(null);
+  useImperativeHandle(props.chooser, () => ({ open: () => input.current?.click() }), []);
+  return (
+    <input
+      ref={input}
+      type="file"
+      accept={kAcceptedFiles}
+      hidden
+      data-file-chooser
+      onChange={async (event) => {
+        const target = event.target as HTMLInputElement;
+        const file = target.files?.[0];
+        target.value = '';
+        if (!file) return;
+        let text: string;
+        try {
+          text = await readFileText(file);
+        } catch {
+          return; // A file that cannot be read opens nothing and says nothing.
+        }
+        props.onFile(file.name, text);
+      }}
+    />
+  );
+}

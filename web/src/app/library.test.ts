@@ -1,0 +1,217 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { initEngineForNode, readFountainFile } from '../engine';
+import type { IndexEntry, ScriptDocument } from '../engine/types';
+import {
+  createScript,
+  deleteScript,
+  kLegacySingleKey,
+  kLibraryKey,
+  listScripts,
+  loadScript,
+  migrateLegacy,
+  putBack,
+  recordKey,
+  removeFromRecent,
+  saveScript,
+  versionsKey,
+} from './library';
+import { SAMPLES } from './samples';
+import { webStore } from './store';
+import { QuotaStorage } from './testing';
+
+const wasm = new URL('../../../build/wasm/core/fennel_core.wasm', import.meta.url);
+
+const doc = (title: string, scenes = 1): ScriptDocument => ({
+  title,
+  elements: [
+    ...Array.from({ length: scenes }, (_, i) => ({
+      type: 'scene_heading' as const,
+      text: `INT. ROOM ${i}`,
+      lang: null,
+    })),
+    { type: 'action', text: 'She waits.', lang: null },
+  ],
+});
+
+const fresh = (quota = Infinity) => {
+  const storage = new QuotaStorage(quota);
+  return { storage, store: webStore(() => storage) };
+};
+const index = (storage: Storage): IndexEntry[] => JSON.parse(storage.getItem(kLibraryKey)!);
+const ids = (entries: IndexEntry[]) => entries.map((entry) => entry.id);
+
+describe.skipIf(!existsSync(wasm))('script library', () => {
+  beforeAll(() => initEngineForNode(readFileSync(wasm)));
+
+  it('lists Recent and removed newest first, reading a corrupt index as empty', () => {
+    const { storage, store } = fresh();
+    expect(listScripts(store, false)).toEqual([]);
+    storage.setItem(kLibraryKey, '{"not":"an array"}');
+    expect(listScripts(store, false)).toEqual([]);
+    storage.setItem(kLibraryKey, 'not json');
+    expect(listScripts(store, true)).toEqual([]);
+
+    const a = createScript(store, doc('A'), '2026-01-01T00:00:00.000Z');
+    const b = createScript(store, doc('B'), '2026-03-01T00:00:00.000Z');
+    const c = createScript(store, doc('C'), '2026-02-01T00:00:00.000Z');
+    removeFromRecent(store, c);
+    expect(ids(listScripts(store, false))).toEqual([b, a]);
+    expect(ids(listScripts(store, true))).toEqual([c]);
+  });
+
+  it('keeps created across saves and moves the one entry to the end of the index', () => {
+    const { storage, store } = fresh();
+    const id = createScript(store, doc('First', 2), '2026-01-01T00:00:00.000Z');
+    createScript(store, doc('Other'), '2026-01-02T00:00:00.000Z');
+    saveScript(store, id, doc('Second', 1), '2026-01-03T00:00:00.000Z');
+
+    const record = JSON.parse(storage.getItem(recordKey(id))!);
+    expect([record.created, record.modified, record.title]).toEqual([
+      '2026-01-01T00:00:00.000Z',
+      '2026-01-03T00:00:00.000Z',
+      'Second',
+    ]);
+    const entries = index(storage);
+    expect(entries).toHaveLength(2);
+    expect(entries[1]).toEqual({
+      id,
+      title: 'Second',
+      savedAt: '2026-01-03T00:00:00.000Z',
+      scenes: 1,
+      elementCount: 2,
+      estMinutes: 1,
+    });
+    expect(loadScript(store, id)?.title).toBe('Second');
+    expect(loadScript(store, 'missing')).toBeNull();
+  });
+
+  it('removes, puts back and returns a removed script to Recent on save', () => {
+    const { storage, store } = fresh();
+    const id = createScript(store, doc('A'), '2026-01-01T00:00:00.000Z');
+    removeFromRecent(store, id);
+    expect(Object.keys(index(storage)[0]).at(-1)).toBe('hidden');
+    expect(index(storage)[0].hidden).toBe(true);
+    putBack(store, id);
+    expect('hidden' in index(storage)[0]).toBe(false);
+    removeFromRecent(store, id);
+    saveScript(store, id, doc('A'));
+    expect(ids(listScripts(store, false))).toEqual([id]);
+  });
+
+  it('deletes the record, its versions and its entry', () => {
+    const { storage, store } = fresh();
+    const keep = createScript(store, doc('Keep'));
+    const gone = createScript(store, doc('Gone'));
+    storage.setItem(versionsKey(gone), '[]');
+    deleteScript(store, gone);
+    expect(storage.getItem(recordKey(gone))).toBeNull();
+    expect(storage.getItem(versionsKey(gone))).toBeNull();
+    expect(ids(index(storage))).toEqual([keep]);
+  });
+
+  it('stops at a refused write: the record is written first, the index stays as it was', () => {
+    const { storage, store } = fresh();
+    const id = createScript(store, doc('A'), '2026-01-01T00:00:00.000Z');
+    const before = storage.getItem(kLibraryKey);
+    // The title grows record and index by 18 characters each: room for one, not both.
+    const record = storage.getItem(recordKey(id))!;
+    storage.fillUp();
+    storage.quota += 25;
+    expect(() => saveScript(store, id, doc('A much longer title', 1))).toThrow();
+    expect(storage.getItem(recordKey(id))).not.toBe(record);
+    expect(storage.getItem(kLibraryKey)).toBe(before);
+    expect(ids(listScripts(store, false))).toEqual([id]);
+
+    storage.fillUp();
+    expect(() => createScript(store, doc('New'))).toThrow();
+    expect(ids(listScripts(store, false))).toEqual([id]);
+  });
+
+  it('reads a record in the legacy shape', () => {
+    const { storage, store } = fresh();
+    storage.setItem(
+      recordKey('old'),
+      JSON.stringify({
+        version: 1,
+        title: 'Old',
+        fountain: '.INT. HALL\n\n!Rain.\n',
+        sidecar: { version: 1, lang: {} },
+        pad: 'one\n\ntwo',
+      }),
+    );
+    const read = loadScript(store, 'old');
+    expect(read?.title).toBe('Old');
+    expect(read?.elements.map((e) => e.type)).toEqual(['scene_heading', 'action']);
+    expect(read?.pad?.map((e) => e.text)).toEqual(['one', 'two']);
+  });
+
+  it('migrates the legacy single-script key once, at its own time', () => {
+    const { storage, store } = fresh();
+    storage.setItem(
+      kLegacySingleKey,
+      JSON.stringify({
+        version: 1,
+        title: '',
+        fountain: '.EXT. FIELD\n',
+        sidecar: { version: 1, lang: {} },
+        savedAt: '2025-05-05T05:05:05.005Z',
+      }),
+    );
+    const id = migrateLegacy(store);
+    expect(storage.getItem(kLegacySingleKey)).toBeNull();
+    expect(listScripts(store, false)).toEqual([
+      expect.objectContaining({ id, title: 'untitled', savedAt: '2025-05-05T05:05:05.005Z' }),
+    ]);
+    expect(migrateLegacy(store)).toBeNull();
+
+    storage.setItem(kLegacySingleKey, '{broken');
+    expect(migrateLegacy(store)).toBeNull();
+    expect(listScripts(store, false)).toHaveLength(1);
+  });
+});
+
+describe.skipIf(!existsSync(wasm))('samples', () => {
+  beforeAll(() => initEngineForNode(readFileSync(wasm)));
+
+  const count = (types: string[]) =>
+    types.reduce<Record<string, number>>((acc, t) => ({ ...acc, [t]: (acc[t] ?? 0) + 1 }), {});
+
+  it.each([
+    [
+      'naalaikku',
+      {
+        scene_heading: 7,
+        action: 17,
+        character: 12,
+        dialogue: 12,
+        parenthetical: 4,
+        transition: 5,
+      },
+      /[\u0B80-\u0BFF]/,
+    ],
+    [
+      'chakka',
+      { scene_heading: 6, action: 12, character: 9, dialogue: 9, parenthetical: 4, transition: 3 },
+      /[\u0D00-\u0D7F]/,
+    ],
+  ])('%s reads as the screenplay it is meant to be', (key, expected, script) => {
+    const sample = SAMPLES.find((item) => item.key === key)!;
+    expect(sample.source.split('\r\n').every((line) => !line.includes('\n'))).toBe(true);
+    const read = readFountainFile(sample.source);
+    expect(read.title).toBe(sample.title);
+    expect(read.titlePage).toEqual({
+      credit: 'sample script',
+      author: 'fennel',
+      draftDate: '2026-08-09',
+    });
+    expect(count(read.elements.map((e) => e.type))).toEqual(expected);
+    const transitions = read.elements.filter((e) => e.type === 'transition').map((e) => e.text);
+    expect(transitions.at(-1)).toBe('FADE OUT.');
+    expect(transitions.slice(0, -1).every((text) => text === 'CUT TO:')).toBe(true);
+    for (const element of read.elements) {
+      expect(element.lang).toBeNull();
+      expect(script.test(element.text)).toBe(element.type === 'dialogue');
+    }
+  });
+});

@@ -1,0 +1,123 @@
+/**
+ * The script library: one record per script under "fennel.docs.<id>" and one index under
+ * "fennel.library.v1". Record shapes (reading, building, the index entry's counts) are the
+ * engine's; this module only decides what is written where, and in which order.
+ *
+ * Writes are not guarded: a refused write throws out of the operation, leaving whatever was
+ * written before it. The record is always written before the index, so a refusal can leave
+ * an orphaned record but never an index entry without a record.
+ */
+import {
+  buildRecord,
+  indexEntry,
+  newScriptId,
+  readLegacyRecord,
+  readLegacySingle,
+  readRecord,
+} from '../engine';
+import type { IndexEntry, ScriptDocument } from '../engine/types';
+import type { Store } from './store';
+
+export const kLibraryKey = 'fennel.library.v1';
+export const kLegacySingleKey = 'fennel.doc.v1';
+export const recordKey = (id: string) => `fennel.docs.${id}`;
+export const versionsKey = (id: string) => `fennel.snaps.${id}`;
+
+/** The stored index as it stands; anything that is not a JSON array reads as empty. */
+function readIndex(store: Store): IndexEntry[] {
+  const text = store.read(kLibraryKey);
+  if (text === null) return [];
+  try {
+    const value: unknown = JSON.parse(text);
+    return Array.isArray(value) ? (value as IndexEntry[]) : [];
+  } catch {
+    return [];
+  }
+}
+
+function writeIndex(store: Store, entries: IndexEntry[]): void {
+  store.write(kLibraryKey, JSON.stringify(entries));
+}
+
+const isEntry = (value: unknown): value is IndexEntry =>
+  typeof value === 'object' && value !== null && typeof (value as IndexEntry).id === 'string';
+
+/**
+ * Recent (removed = false) or the removed scripts, newest first. Entries this version never
+ * writes (not objects, no id) are skipped; a missing `savedAt` sorts last.
+ */
+export function listScripts(store: Store, removed: boolean): IndexEntry[] {
+  const wanted = readIndex(store).filter(
+    (entry) => isEntry(entry) && (entry.hidden === true) === removed,
+  );
+  const at = (entry: IndexEntry) => (typeof entry.savedAt === 'string' ? entry.savedAt : '');
+  // Array.prototype.sort is stable, so equal times keep their stored order.
+  return wanted.sort((a, b) => (at(a) < at(b) ? 1 : at(a) > at(b) ? -1 : 0));
+}
+
+/** The script stored under the id, in the current or the legacy record shape, or null. */
+export function loadScript(store: Store, id: string): ScriptDocument | null {
+  const text = store.read(recordKey(id));
+  if (text === null) return null;
+  return readRecord(text) ?? readLegacyRecord(text);
+}
+
+/** Writes the record, then the index with a fresh entry for it (which returns it to Recent). */
+export function saveScript(
+  store: Store,
+  id: string,
+  document: ScriptDocument,
+  at: string = new Date().toISOString(),
+): void {
+  const key = recordKey(id);
+  store.write(key, buildRecord(id, document, at, store.read(key)));
+  const entries = readIndex(store).filter((entry) => !isEntry(entry) || entry.id !== id);
+  entries.push(indexEntry(id, document, at));
+  writeIndex(store, entries);
+}
+
+export function createScript(store: Store, document: ScriptDocument, at?: string): string {
+  const id = newScriptId();
+  saveScript(store, id, document, at);
+  return id;
+}
+
+function setHidden(store: Store, id: string, hidden: boolean): void {
+  const entries = readIndex(store).map((entry) => {
+    if (!isEntry(entry) || entry.id !== id) return entry;
+    const { hidden: _old, ...rest } = entry;
+    return hidden ? { ...rest, hidden: true as const } : rest;
+  });
+  writeIndex(store, entries);
+}
+
+export const removeFromRecent = (store: Store, id: string) => setHidden(store, id, true);
+export const putBack = (store: Store, id: string) => setHidden(store, id, false);
+
+export function deleteScript(store: Store, id: string): void {
+  store.remove(recordKey(id));
+  store.remove(versionsKey(id));
+  writeIndex(
+    store,
+    readIndex(store).filter((entry) => !isEntry(entry) || entry.id !== id),
+  );
+}
+
+/**
+ * Moves the single-script key of earlier versions into the library, once. The key is removed
+ * only after the script is safely created; an unreadable value creates nothing and is left in
+ * place, so a later version could still recover it.
+ */
+export function migrateLegacy(store: Store): string | null {
+  const text = store.read(kLegacySingleKey);
+  if (text === null) return null;
+  const legacy = readLegacySingle(text);
+  if (!legacy) return null;
+  const id = createScript(
+    store,
+    { title: legacy.title, elements: legacy.elements },
+    legacy.savedAt,
+  );
+  store.remove(kLegacySingleKey);
+  return id;
+}

@@ -1,0 +1,51 @@
+/** The rail: the column (or strip) of actions that frames both screens. */
+import type { ComponentChildren } from 'preact';
+
+export function Rail({ label, children }: { label: string; children: ComponentChildren }) {
+  return (
+    <nav class="rail" aria-label={label}>
+      {children}
+    </nav>
+  );
+}
+
+export function Brand({ onClick }: { onClick?: () => void }) {
+  const name = (
+    <>
+      fennel<span class="brand-dot">.</span>
+    </>
+  );
+  return onClick ? (
+    <button type="button" class="brand" onClick={onClick}>
+      {name}
+    </button>
+  ) : (
+    <div class="brand">{name}</div>
+  );
+}
+
+export function RailItem(props: {
+  icon: string;
+  label: string;
+  current?: boolean;
+  title?: string;
+  onClick?: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      class="rail-item"
+      aria-current={props.current ? 'page' : undefined}
+      title={props.title}
+      onClick={props.onClick}
+    >
+      <span class="rail-icon" aria-hidden="true">
+        {props.icon}
+      </span>
+      <span class="rail-label">{props.label}</span>
+    </button>
+  );
+}
+
+export const RailSeparator = () => <hr class="rail-separator" />;
+export const RailSpacer = () => <div class="rail-spacer" aria-hidden="true" />;

@@ -1,0 +1,201 @@
+/**
+ * The application root: the route between the two screens, the view settings, the message
+ * dialog, and the operations through which every way of bringing a script in ends in a new
+ * library record opened in the editor.
+ */
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { blankElements, openText as readOpenedText } from '../engine';
+import type { ScriptDocument } from '../engine/types';
+import { onCommand } from './commands';
+import { MessageDialog } from './dialogs';
+import { EditorScreen } from './editor/EditorScreen';
+import { isEscapeHandled } from './escape';
+import { Home } from './home';
+import { createScript, loadScript, migrateLegacy } from './library';
+import { callShell, shellBridge } from './shell';
+import { requestPersistence, type Store } from './store';
+import {
+  applyView,
+  kNumbersKey,
+  kTypewriterKey,
+  readSwitch,
+  startView,
+  storeSwitch,
+  storeView,
+  type ViewSettings,
+} from './view';
+import type { ViewProps } from './viewProps';
+
+type Route = { name: 'home' } | { name: 'editor'; id: string; document: ScriptDocument };
+
+export interface Operations {
+  openScript(id: string): void;
+  openNewDocument(document: ScriptDocument): void;
+  newScript(): void;
+  openText(name: string, text: string): void;
+}
+
+export function blankScript(): ScriptDocument {
+  return { title: 'untitled', elements: blankElements() };
+}
+
+/** Start-up work that must happen before anything reads the library. */
+function migrateOnce(store: Store): void {
+  try {
+    migrateLegacy(store);
+  } catch {
+    // A full store keeps the legacy key; the next start tries again.
+  }
+}
+
+export function Root({ store, win }: { store: Store; win: Window }) {
+  const [route, setRoute] = useState<Route>(() => {
+    migrateOnce(store);
+    return { name: 'home' };
+  });
+  const [message, setMessage] = useState<string | null>(null);
+  const [view, setViewState] = useState<ViewSettings>(() => {
+    const { view: start, cleanAddress } = startView(store, win.location.href);
+    if (cleanAddress !== null) win.history.replaceState(win.history.state, '', cleanAddress);
+    return start;
+  });
+  const [numbers, setNumbersState] = useState(() => readSwitch(store, kNumbersKey));
+  const [typewriter, setTypewriterState] = useState(() => readSwitch(store, kTypewriterKey));
+
+  useLayoutEffect(() => {
+    applyView(win.document, view, numbers, typewriter);
+  }, [win, view, numbers, typewriter]);
+
+  // The open editor registers how to write its script; every route change calls it first.
+  const closeEditor = useRef<(() => void) | null>(null);
+  const bindClose = useCallback((close: (() => void) | null) => {
+    closeEditor.current = close;
+  }, []);
+  const leaveTo = (next: Route) => {
+    closeEditor.current?.();
+    setRoute(next);
+  };
+
+  const openScript = (id: string) => {
+    const document = loadScript(store, id);
+    if (document) leaveTo({ name: 'editor', id, document });
+  };
+  const openNewDocument = (document: ScriptDocument) => {
+    // The open script is written before the new one, so the new one tops Recent.
+    closeEditor.current?.();
+    let id: string;
+    try {
+      id = createScript(store, document);
+    } catch {
+      return; // The store refused the new record: stay where we are, say nothing.
+    }
+    const created = loadScript(store, id);
+    if (created) setRoute({ name: 'editor', id, document: created });
+  };
+  const operations: Operations = {
+    openScript,
+    openNewDocument,
+    newScript: () => openNewDocument(blankScript()),
+    openText: (name, text) => {
+      const opened = readOpenedText(name, text);
+      if (!opened.ok) setMessage(opened.message);
+      else openNewDocument(opened.document);
+    },
+  };
+  // Long-lived listeners reach the root only through this, so they act on the current state.
+  const current = useRef(operations);
+  current.current = operations;
+
+  useEffect(() => {
+    const bridge = shellBridge(win);
+    if (!bridge) {
+      void requestPersistence();
+      const register = () => {
+        win.navigator.serviceWorker?.register('/sw.js').catch(() => undefined);
+      };
+      if (win.document.readyState === 'complete') register();
+      else win.addEventListener('load', register, { once: true });
+    }
+    const unsubscribe = [
+      onCommand(win, 'menu:new-script', () => current.current.newScript()),
+      onCommand(win, 'open-fountain', (payload) => {
+        const { name, text } = payload;
+        if (typeof text === 'string') current.current.openText(String(name ?? ''), text);
+      }),
+    ];
+    if (bridge) void callShell(bridge, 'ready');
+    return () => unsubscribe.forEach((stop) => stop());
+  }, [win]);
+
+  const setView = useCallback(
+    (change: Partial<ViewSettings>) => {
+      setViewState((old) => {
+        const next = { ...old, ...change };
+        storeView(store, next);
+        return next;
+      });
+    },
+    [store],
+  );
+
+  useEffect(() => {
+    if (view.mode !== 'zen') return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && !isEscapeHandled(event)) setView({ mode: 'classic' });
+    };
+    win.addEventListener('keydown', onKey);
+    return () => win.removeEventListener('keydown', onKey);
+  }, [win, view.mode, setView]);
+
+  const viewProps: ViewProps = {
+    view,
+    setView,
+    numbers,
+    setNumbers: (on) => {
+      storeSwitch(store, kNumbersKey, on);
+      setNumbersState(on);
+    },
+    typewriter,
+    setTypewriter: (on) => {
+      storeSwitch(store, kTypewriterKey, on);
+      setTypewriterState(on);
+    },
+  };
+
+  return (
+    <>
+      {route.name === 'home' ? (
+        <Home
+          {...viewProps}
+          store={store}
+          openScript={operations.openScript}
+          newScript={operations.newScript}
+          openNewDocument={operations.openNewDocument}
+          openText={operations.openText}
+        />
+      ) : (
+        <EditorScreen
+          {...viewProps}
+          key={route.id}
+          store={store}
+          id={route.id}
+          document={route.document}
+          goHome={() => leaveTo({ name: 'home' })}
+          newScript={operations.newScript}
+          bindClose={bindClose}
+        />
+      )}
+      {view.mode === 'zen' && (
+        <button
+          type="button"
+          class="leave-zen"
+          title="Leave zen (Esc)"
+          onClick={() => setView({ mode: 'classic' })}
+        >
+          Esc to leave zen
+        </button>
+      )}
+      {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
+    </>
+  );
+}

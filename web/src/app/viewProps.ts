@@ -1,0 +1,12 @@
+import type { ViewSettings } from './view';
+
+/** The view settings and their setters, as the root hands them to every screen. */
+export interface ViewProps {
+  view: ViewSettings;
+  /** Merges any subset of the settings, stores the whole record and applies it. */
+  setView: (change: Partial<ViewSettings>) => void;
+  numbers: boolean;
+  setNumbers: (on: boolean) => void;
+  typewriter: boolean;
+  setTypewriter: (on: boolean) => void;
+}

@@ -1,0 +1,48 @@
+/**
+ * The element editor as a component: created once on mount, destroyed on unmount. Later
+ * changes of its inputs do not rebuild it; the callbacks are always used in their latest form.
+ */
+import { useEffect, useRef } from 'preact/hooks';
+import type { Element } from '../engine/types';
+import {
+  ElementEditor,
+  hostClass,
+  type EditorCallbacks,
+  type HostKind,
+  type InputMode,
+} from './editor';
+import './editor.css';
+
+export interface ElementEditorProps extends EditorCallbacks {
+  initial: readonly Element[];
+  onReady?: (editor: ElementEditor) => void;
+  autofocus?: boolean;
+  host?: HostKind;
+  pageMarks?: boolean;
+  inputMode?: InputMode;
+}
+
+export function ElementEditorView(props: ElementEditorProps) {
+  const mount = useRef<HTMLDivElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+
+  useEffect(() => {
+    const initial = latest.current;
+    const editor = new ElementEditor(mount.current!, {
+      initial: initial.initial,
+      callbacks: () => latest.current,
+      pageMarks: initial.pageMarks ?? (initial.host ?? 'script') === 'script',
+      inputMode: initial.inputMode,
+    });
+    initial.onReady?.(editor);
+    if (initial.autofocus ?? true) editor.focus();
+    return () => editor.destroy();
+  }, []);
+
+  return (
+    <div class={hostClass(props.host ?? 'script')}>
+      <div ref={mount} />
+    </div>
+  );
+}

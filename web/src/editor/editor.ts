@@ -1,0 +1,221 @@
+/**
+ * The element editor: a ProseMirror view over the element schema with the plug-ins and key
+ * maps in their fixed order, reporting its element list and current element after every
+ * change. One instance edits the script, another the pad; the screen keeps the handle.
+ */
+import { history, redo, undo } from 'prosemirror-history';
+import type { Node as PmNode } from 'prosemirror-model';
+import { EditorState, Plugin, TextSelection, type Command } from 'prosemirror-state';
+import { EditorView } from 'prosemirror-view';
+import { isEscapeHandled, markEscapeHandled } from '../app/escape';
+import { makeIdsUnique } from '../engine';
+import type { Element, ElementType } from '../engine/types';
+import { dualPlugin } from './dualPlugin';
+import { idsPlugin } from './ids';
+import {
+  baseKeys,
+  cueOfSelection,
+  currentElement,
+  elementKeymap,
+  setType,
+  toggleDual,
+} from './keys';
+import { pageMarksPlugin, sceneNumbersPlugin, setExactBreaks, type PageBreak } from './pageMarks';
+import { handlePaste } from './paste';
+import { placeholderPlugin } from './placeholder';
+import { docFromElements, editorSchema, elementsFromDoc } from './schema';
+
+export const kHistoryDepth = 100;
+export const kHistoryGroupMs = 500;
+
+export type SuggestionKey = 'Enter' | 'Tab' | 'ArrowDown' | 'ArrowUp' | 'Escape';
+export type InputMode = 'off' | 'ml' | 'ta';
+export type HostKind = 'script' | 'pad';
+
+export interface CurrentElement {
+  type: ElementType | null;
+  text: string;
+  index: number;
+}
+
+export type ChangeCallback = (
+  elements: Element[],
+  type: ElementType | null,
+  text: string,
+  index: number,
+) => void;
+
+/** Called in their latest form on every use, so the screen may pass fresh closures. */
+export interface EditorCallbacks {
+  onChange?: ChangeCallback;
+  suggestionKey?: (key: SuggestionKey) => boolean;
+  typewriter?: () => boolean;
+}
+
+export interface ElementEditorOptions {
+  initial: readonly Element[];
+  callbacks: () => EditorCallbacks;
+  pageMarks?: boolean;
+  inputMode?: InputMode;
+}
+
+export const hostClass = (kind: HostKind) =>
+  kind === 'script' ? 'editor-host' : 'pad-editor-host';
+
+/** Within this many pixels of the middle the caret is considered centred. */
+const kTypewriterSlackPx = 2;
+
+export class ElementEditor {
+  readonly view: EditorView;
+  inputMode: InputMode;
+  private readonly callbacks: () => EditorCallbacks;
+  private readonly cache = new WeakMap<PmNode, Element>();
+  private list: Element[];
+  private destroyed = false;
+
+  constructor(mount: HTMLElement, options: ElementEditorOptions) {
+    this.callbacks = options.callbacks;
+    this.inputMode = options.inputMode ?? 'off';
+    const schema = editorSchema();
+    const doc = docFromElements(schema, makeIdsUnique(options.initial));
+    const plugins: Plugin[] = [];
+    if (options.pageMarks !== false) plugins.push(pageMarksPlugin(), sceneNumbersPlugin());
+    plugins.push(
+      dualPlugin(),
+      idsPlugin(),
+      history({ depth: kHistoryDepth, newGroupDelay: kHistoryGroupMs }),
+      placeholderPlugin(),
+      this.suggestionKeys(),
+      elementKeymap(),
+      baseKeys(),
+    );
+    this.list = elementsFromDoc(doc, this.cache);
+    this.view = new EditorView(
+      { mount },
+      {
+        state: EditorState.create({ doc, plugins }),
+        attributes: { class: 'script-page', spellcheck: 'false' },
+        dispatchTransaction: (tr) => this.apply(tr),
+        handlePaste,
+        handleScrollToSelection: (view) => this.typewriterScroll(view),
+        handleDOMEvents: {
+          beforeinput: (view, event) => {
+            const input = (event as InputEvent).inputType;
+            const command = input === 'historyUndo' ? undo : input === 'historyRedo' ? redo : null;
+            if (!command) return false;
+            event.preventDefault();
+            command(view.state, view.dispatch);
+            return true;
+          },
+        },
+      },
+    );
+    this.report();
+  }
+
+  /** The element list as of the last change. */
+  elements(): Element[] {
+    return this.list;
+  }
+
+  current(): CurrentElement {
+    const current = currentElement(this.view.state);
+    if (!current) return { type: null, text: '', index: -1 };
+    return {
+      type: current.node.type.name as ElementType,
+      text: current.node.textContent,
+      index: current.index,
+    };
+  }
+
+  run(command: Command): boolean {
+    if (this.destroyed) return false;
+    return command(this.view.state, this.view.dispatch, this.view);
+  }
+
+  setType = (type: ElementType) => this.run(setType(type));
+  toggleDual = () => this.run(toggleDual);
+  undo = () => this.run(undo);
+  redo = () => this.run(redo);
+
+  /** Null when the cursor is in no speech; otherwise whether its cue is marked dual. */
+  dualState(): boolean | null {
+    const cue = cueOfSelection(this.view.state);
+    return cue === null ? null : this.view.state.doc.nodeAt(cue)?.attrs.dual === true;
+  }
+
+  focus(): void {
+    if (!this.destroyed) this.view.focus();
+  }
+
+  /** Puts the cursor at the start of the element at `index` and brings it into view. */
+  moveToElement(index: number): void {
+    const { doc } = this.view.state;
+    if (this.destroyed || index < 0 || index >= doc.childCount) return;
+    let pos = 0;
+    for (let i = 0; i < index; i++) pos += doc.child(i).nodeSize;
+    const tr = this.view.state.tr.setSelection(TextSelection.create(doc, pos + 1));
+    this.view.dispatch(tr.scrollIntoView());
+    this.view.focus();
+  }
+
+  setExactBreaks(breaks: readonly PageBreak[]): void {
+    if (!this.destroyed) this.view.dispatch(setExactBreaks(this.view.state, breaks));
+  }
+
+  destroy(): void {
+    this.destroyed = true;
+    this.view.destroy();
+  }
+
+  private apply(tr: Parameters<EditorView['dispatch']>[0]): void {
+    if (this.destroyed) return;
+    const { state, transactions } = this.view.state.applyTransaction(tr);
+    this.view.updateState(state);
+    const docChanged = transactions.some((t) => t.docChanged);
+    if (docChanged) this.list = elementsFromDoc(state.doc, this.cache);
+    if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
+  }
+
+  private report(): void {
+    const { type, text, index } = this.current();
+    this.callbacks().onChange?.(this.list, type, text, index);
+  }
+
+  /** Escape first, then Enter / Tab / arrows, go to the suggestion list before anything else. */
+  private suggestionKeys(): Plugin {
+    return new Plugin({
+      props: {
+        handleKeyDown: (_view, event) => {
+          const hook = this.callbacks().suggestionKey;
+          if (!hook || event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) {
+            return false;
+          }
+          if (event.key === 'Escape') {
+            if (isEscapeHandled(event) || !hook('Escape')) return false;
+            markEscapeHandled(event);
+            return true;
+          }
+          if (['Enter', 'Tab', 'ArrowDown', 'ArrowUp'].includes(event.key)) {
+            return hook(event.key as SuggestionKey);
+          }
+          return false;
+        },
+      },
+    });
+  }
+
+  /** With typewriter scrolling on, the caret line is kept in the middle of the scrolling area. */
+  private typewriterScroll(view: EditorView): boolean {
+    if (!this.callbacks().typewriter?.()) return false;
+    const area = view.dom.closest<HTMLElement>('.editor-host, .pad-host');
+    if (!area) return false;
+    const caret = view.coordsAtPos(view.state.selection.head);
+    const box = area.getBoundingClientRect();
+    const offset = (caret.top + caret.bottom) / 2 - (box.top + box.bottom) / 2;
+    if (Math.abs(offset) > kTypewriterSlackPx) {
+      area.scrollTop = Math.max(0, area.scrollTop + offset);
+    }
+    return true;
+  }
+}

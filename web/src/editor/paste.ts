@@ -1,0 +1,122 @@
+/**
+ * Paste: blocks copied from an element editor come back as whole elements; multi-line plain
+ * text is classified by the Fountain reader; anything else is typed into the current element.
+ */
+import { Fragment, type Node as PmNode, type Slice } from 'prosemirror-model';
+import { TextSelection, type EditorState, type Transaction } from 'prosemirror-state';
+import type { EditorView } from 'prosemirror-view';
+import { readFountainFile } from '../engine';
+import type { Element, ElementType } from '../engine/types';
+import { isElementNode, nodeOfElement, type ElementAttrs } from './schema';
+import { currentElement } from './keys';
+
+/** The kit marks its own clipboard HTML; the element attribute says it came from this editor. */
+export function isEditorBlockHtml(html: string): boolean {
+  return html.includes('data-pm-slice') && html.includes('data-element');
+}
+
+/** Blocks of a pasted editor slice, each with the current language when it carries none. */
+export function blocksOfSlice(slice: Slice, lang: string | null): PmNode[] {
+  const blocks: PmNode[] = [];
+  slice.content.forEach((node) => {
+    if (!isElementNode(node)) return;
+    const attrs = node.attrs as ElementAttrs;
+    blocks.push(node.type.create({ ...attrs, id: null, lang: attrs.lang ?? lang }, node.content));
+  });
+  return blocks;
+}
+
+/**
+ * Plain text as elements, or null when it should be pasted as ordinary text: empty, one
+ * line, nothing the reader finds, or a single action.
+ */
+export function classifyPlainText(
+  text: string,
+  currentType: ElementType,
+  currentLang: string | null,
+): Element[] | null {
+  const trimmed = text.trim();
+  if (trimmed === '' || !/[\r\n]/.test(trimmed)) return null;
+  const { elements } = readFountainFile(text);
+  if (elements.length === 0) return null;
+  const allAction = elements.every((element) => element.type === 'action');
+  if (allAction && elements.length === 1) return null;
+  return elements.map((element) => {
+    const pasted: Element = {
+      type: allAction ? currentType : element.type,
+      text: element.text,
+      lang: element.lang ?? currentLang,
+    };
+    if (element.dual === true) pasted.dual = true;
+    return pasted;
+  });
+}
+
+/**
+ * Replaces the selection by whole elements: an empty current element gives way to them, at
+ * the very start of an element they go before it, and elsewhere the element is split at the
+ * cursor and they go in between.
+ */
+export function insertElements(state: EditorState, blocks: readonly PmNode[]): Transaction {
+  const tr = state.tr;
+  if (!state.selection.empty) tr.deleteSelection();
+  const $from = tr.selection.$from;
+  const fragment = Fragment.fromArray([...blocks]);
+  let end: number;
+  if ($from.depth < 1) {
+    tr.insert($from.pos, fragment);
+    end = $from.pos + fragment.size;
+  } else if ($from.parent.content.size === 0) {
+    const start = $from.before(1);
+    tr.replaceWith(start, $from.after(1), fragment);
+    end = start + fragment.size;
+  } else if ($from.parentOffset === 0) {
+    const start = $from.before(1);
+    tr.insert(start, fragment);
+    end = start + fragment.size;
+  } else if ($from.parentOffset === $from.parent.content.size) {
+    const after = $from.after(1);
+    tr.insert(after, fragment);
+    end = after + fragment.size;
+  } else {
+    // After the split the boundary between the two halves sits one past the cursor.
+    tr.split($from.pos);
+    const between = $from.pos + 1;
+    tr.insert(between, fragment);
+    end = between + fragment.size;
+  }
+  tr.setSelection(TextSelection.near(tr.doc.resolve(end - 1), -1));
+  return tr.scrollIntoView();
+}
+
+/** Text for ordinary paste: an element holds no line breaks. */
+const oneLine = (text: string) => text.replace(/^[\r\n]+|[\r\n]+$/g, '').replace(/\r\n?|\n/g, ' ');
+
+export function handlePaste(view: EditorView, event: ClipboardEvent, slice: Slice): boolean {
+  const state = view.state;
+  const current = currentElement(state);
+  if (!current) return false;
+  const type = current.node.type.name as ElementType;
+  const lang = (current.node.attrs as ElementAttrs).lang;
+  const html = event.clipboardData?.getData('text/html') ?? '';
+  const plain = event.clipboardData?.getData('text/plain') ?? '';
+
+  let blocks: PmNode[] | null = null;
+  if (html !== '' && isEditorBlockHtml(html)) {
+    const found = blocksOfSlice(slice, lang);
+    if (found.length >= 2) blocks = found;
+  } else {
+    const elements = classifyPlainText(plain, type, lang);
+    if (elements) blocks = elements.map((element) => nodeOfElement(state.schema, element));
+  }
+  if (blocks) {
+    view.dispatch(insertElements(state, blocks));
+    return true;
+  }
+  const text = oneLine(
+    plain !== '' ? plain : slice.content.textBetween(0, slice.content.size, ' '),
+  );
+  if (text === '') return true;
+  view.dispatch(state.tr.insertText(text).scrollIntoView());
+  return true;
+}

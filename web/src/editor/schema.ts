@@ -1,0 +1,114 @@
+/**
+ * The editor document: a flat, never-empty run of element blocks, one block kind per element
+ * type, plain text only, each carrying `lang`, `dual` and `id`. Also the conversions between
+ * that document and element lists, and the block HTML the editor renders and copies.
+ */
+import { Schema, type Node as PmNode, type NodeSpec } from 'prosemirror-model';
+import { isUpperType } from '../engine';
+import { ELEMENT_TYPES, type Element, type ElementType } from '../engine/types';
+
+export interface ElementAttrs {
+  lang: string | null;
+  dual: boolean;
+  id: string | null;
+}
+
+function elementSpec(type: ElementType, upper: boolean): NodeSpec {
+  return {
+    group: 'element',
+    content: 'text*',
+    marks: '',
+    defining: true,
+    attrs: { lang: { default: null }, dual: { default: false }, id: { default: null } },
+    toDOM(node) {
+      const attrs: Record<string, string> = {
+        'data-element': type,
+        class: `el el-${type}${upper ? ' el-upper' : ''}`,
+      };
+      if (typeof node.attrs.lang === 'string' && node.attrs.lang !== '') {
+        attrs.lang = node.attrs.lang;
+      }
+      if (node.attrs.dual === true) attrs['data-dual'] = '';
+      return ['div', attrs, 0];
+    },
+    parseDOM: [
+      {
+        tag: `div[data-element="${type}"]`,
+        getAttrs: (dom: HTMLElement) => ({
+          lang: dom.getAttribute('lang') || null,
+          dual: dom.hasAttribute('data-dual'),
+          id: null,
+        }),
+      },
+    ],
+  };
+}
+
+/** Built once the engine is ready, since the capitals rule comes from it. */
+export function buildSchema(): Schema {
+  const nodes: Record<string, NodeSpec> = { doc: { content: 'element+' } };
+  for (const type of ELEMENT_TYPES) nodes[type] = elementSpec(type, isUpperType(type));
+  nodes.text = { group: 'inline' };
+  return new Schema({ nodes, marks: {} });
+}
+
+let built: Schema | null = null;
+
+/** The one schema every element editor shares (documents of different schemas never mix). */
+export function editorSchema(): Schema {
+  built ??= buildSchema();
+  return built;
+}
+
+export function isElementNode(node: PmNode): boolean {
+  return (ELEMENT_TYPES as readonly string[]).includes(node.type.name);
+}
+
+export function elementOfNode(node: PmNode): Element {
+  const { lang, dual, id } = node.attrs as ElementAttrs;
+  const element: Element = {
+    type: node.type.name as ElementType,
+    text: node.textContent,
+    lang: typeof lang === 'string' ? lang : null,
+  };
+  if (dual === true) element.dual = true;
+  if (typeof id === 'string' && id !== '') element.id = id;
+  return element;
+}
+
+export function nodeOfElement(schema: Schema, element: Element): PmNode {
+  const attrs: ElementAttrs = {
+    lang: element.lang ?? null,
+    dual: element.dual === true,
+    id: element.id ?? null,
+  };
+  return schema.nodes[element.type]!.create(
+    attrs,
+    element.text === '' ? undefined : schema.text(element.text),
+  );
+}
+
+export function docFromElements(schema: Schema, elements: readonly Element[]): PmNode {
+  const blocks = elements.map((element) => nodeOfElement(schema, element));
+  if (blocks.length === 0) blocks.push(schema.nodes.scene_heading!.create());
+  return schema.nodes.doc!.create(null, blocks);
+}
+
+/**
+ * The element list of a document. `cache` maps block nodes to the elements made from them;
+ * blocks are immutable and shared between successive documents, so after an edit only the
+ * touched blocks are converted again.
+ */
+export function elementsFromDoc(doc: PmNode, cache?: WeakMap<PmNode, Element>): Element[] {
+  const elements: Element[] = [];
+  doc.forEach((node) => {
+    if (!isElementNode(node)) return;
+    let element = cache?.get(node);
+    if (element === undefined) {
+      element = elementOfNode(node);
+      cache?.set(node, element);
+    }
+    elements.push(element);
+  });
+  return elements;
+}

@@ -1,0 +1,269 @@
+// The document engine, as the page sees it: synchronous functions over plain records,
+// backed by the `core` WebAssembly module. Call `initEngine()` once before the app
+// mounts; every other function throws until it has resolved.
+//
+// This module and its siblings are the only ones that know about WebAssembly.
+
+import { bindCore, type CoreCall } from './core';
+import type {
+  DualSide,
+  Element,
+  ElementType,
+  EstimatedBreak,
+  FountainBody,
+  HistoryEntry,
+  IndexEntry,
+  LegacySingle,
+  OpenedText,
+  ProjectFile,
+  ReadScript,
+  ScriptDocument,
+  Sidecar,
+  TitlePage,
+  Version,
+} from './types';
+
+export * from './types';
+
+/** An element as callers may hand it in: `lang` may be missing instead of null. */
+export type ElementInput = Omit<Element, 'lang' | 'dual'> & {
+  lang?: string | null;
+  dual?: boolean;
+};
+
+let core: CoreCall | null = null;
+let loading: Promise<void> | null = null;
+
+/** Instantiates the core module once; later calls return the same promise. */
+export function initEngine(): Promise<void> {
+  loading ??= import('./browser')
+    .then(async ({ loadCoreInBrowser }) => {
+      core = bindCore(await loadCoreInBrowser());
+    })
+    .catch((error: unknown) => {
+      // A failed load (the page went offline mid-fetch) may be tried again.
+      loading = null;
+      throw error;
+    });
+  return loading;
+}
+
+/** Instantiates the core module from its bytes (for Node, where the loader cannot fetch). */
+export async function initEngineForNode(wasmBytes: Uint8Array): Promise<void> {
+  const { loadCoreFromBytes } = await import('./node');
+  core = bindCore(await loadCoreFromBytes(wasmBytes));
+  loading = Promise.resolve();
+}
+
+export function engineReady(): boolean {
+  return core !== null;
+}
+
+function call<T>(op: string, args: Record<string, unknown>): T {
+  if (core === null) throw new Error('engine not ready');
+  return core(op, args) as T;
+}
+
+// ---- Fountain -------------------------------------------------------------------------
+
+/** Title page block and body; continued cues, and scene numbers when asked. */
+export function writeFountainFile(
+  doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] },
+  sceneNumbers = false,
+): string {
+  return call('writeFountainFile', { ...pick(doc), sceneNumbers });
+}
+
+export function readFountainFile(text: string): ReadScript {
+  return call('readFountainFile', { text });
+}
+
+export function writeFountainBody(elements: readonly ElementInput[]): FountainBody {
+  return call('writeFountainBody', { elements });
+}
+
+export function readFountainBody(fountain: string, sidecar?: Sidecar | null): Element[] {
+  return call('readFountainBody', { fountain, sidecar: sidecar ?? null });
+}
+
+// ---- Final Draft and plain text -------------------------------------------------------
+
+export function readFdx(text: string): ReadScript {
+  return call('readFdx', { text });
+}
+
+export function writeFdx(doc: {
+  title: string;
+  titlePage?: TitlePage;
+  elements: readonly ElementInput[];
+}): string {
+  return call('writeFdx', pick(doc));
+}
+
+export function writePlainText(
+  doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] },
+  sceneNumbers = false,
+): string {
+  return call('writePlainText', { ...pick(doc), sceneNumbers });
+}
+
+// ---- Project file, records, library ---------------------------------------------------
+
+/** Null when the text is not a project file this version can read. */
+export function readProjectFile(text: string): ProjectFile | null {
+  return call('readProjectFile', { text });
+}
+
+/**
+ * The project file text for a script. `versions` (in any order; written oldest first)
+ * become its history; when omitted, the document's own `history` is written.
+ * `modified` is the export time (ISO, now when omitted).
+ */
+export function writeProjectFile(
+  doc: ScriptDocument,
+  id: string,
+  versions?: readonly Version[],
+  modified: string = new Date().toISOString(),
+): string {
+  return call('writeProjectFile', { document: doc, id, versions: versions ?? null, modified });
+}
+
+/** Each history entry as a version (Fountain body and language map), for the version store. */
+export function versionsFromHistory(history: readonly HistoryEntry[]): Version[] {
+  return call('versionsFromHistory', { history });
+}
+
+export function isProjectFile(name: string, text: string): boolean {
+  return call('isProjectFile', { name, text });
+}
+
+/** Classifies a text by name and signature and reads it with the matching reader. */
+export function openText(name: string, text: string): OpenedText {
+  return call('openText', { name, text });
+}
+
+/** The document of a stored record's text, or null when it is not a script record. */
+export function readRecord(stored: string): ScriptDocument | null {
+  return call('readRecord', { stored });
+}
+
+/**
+ * The compact JSON text to store under "fennel.docs." + id. `stored` is the text
+ * currently under that key (its `created` and further keys are kept), `time` the
+ * save's ISO time.
+ */
+export function buildRecord(
+  id: string,
+  doc: ScriptDocument,
+  time: string,
+  stored: string | null = null,
+): string {
+  return call('buildRecord', { id, document: doc, time, stored });
+}
+
+export function indexEntry(id: string, doc: ScriptDocument, time: string): IndexEntry {
+  return call('indexEntry', { id, document: doc, time });
+}
+
+/** A record in the older `fountain` + `sidecar` shape, or null. */
+export function readLegacyRecord(stored: string): ScriptDocument | null {
+  return call('readLegacyRecord', { stored });
+}
+
+/** The legacy single-script key's value, as the start-up migration takes it, or null. */
+export function readLegacySingle(stored: string): LegacySingle | null {
+  return call('readLegacySingle', { stored });
+}
+
+export function fileNameStem(title: string): string {
+  return call('fileNameStem', { title });
+}
+
+export function newScriptId(): string {
+  return call('newScriptId', {});
+}
+
+// ---- Model rules ----------------------------------------------------------------------
+
+export function newElementId(): string {
+  return call('newElementId', {});
+}
+
+export function makeIdsUnique(elements: readonly ElementInput[]): Element[] {
+  return call('makeIdsUnique', { elements });
+}
+
+/** The blank script's element list: one empty scene heading. */
+export function blankElements(): Element[] {
+  return call('blankElements', {});
+}
+
+export function isElementType(key: string): key is ElementType {
+  return call('isElementType', { key });
+}
+
+export function labelOfType(type: ElementType): string {
+  return call('labelOfType', { type });
+}
+
+export function isUpperType(type: ElementType): boolean {
+  return call('isUpperType', { type });
+}
+
+/** Any stored value → an element, or null when it is dropped. */
+export function readStoredElement(value: unknown): Element | null {
+  return call('readStoredElement', { value });
+}
+
+export function cleanTitlePage(page: TitlePage): TitlePage {
+  return call('cleanTitlePage', { titlePage: page });
+}
+
+export function titlePageIsEmpty(page: TitlePage | null | undefined): boolean {
+  return call('titlePageIsEmpty', { titlePage: page ?? null });
+}
+
+export function padIsEmpty(pad: readonly ElementInput[] | null | undefined): boolean {
+  return call('padIsEmpty', { pad: pad ?? null });
+}
+
+export function isSeparated(previous: ElementType | null, current: ElementType): boolean {
+  return call('isSeparated', { previous, current });
+}
+
+export function speechBlockCue(elements: readonly ElementInput[], index: number): number | null {
+  return call('speechBlockCue', { elements, index });
+}
+
+/** One entry per element: its column in a dual-dialogue pair, or null. */
+export function dualPairing(elements: readonly ElementInput[]): (DualSide | null)[] {
+  return call('dualPairing', { elements });
+}
+
+export function prepareForOutput(
+  elements: readonly ElementInput[],
+  sceneNumbers: boolean,
+): Element[] {
+  return call('prepareForOutput', { elements, sceneNumbers });
+}
+
+export function lineEstimate(elements: readonly ElementInput[]): number {
+  return call('lineEstimate', { elements });
+}
+
+/** Pages (= minutes), never below 1. */
+export function pageEstimate(elements: readonly ElementInput[]): number {
+  return call('pageEstimate', { elements });
+}
+
+export function estimatedPageBreaks(elements: readonly ElementInput[]): EstimatedBreak[] {
+  return call('estimatedPageBreaks', { elements });
+}
+
+function pick(doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] }): {
+  title: string;
+  titlePage: TitlePage | null;
+  elements: readonly ElementInput[];
+} {
+  return { title: doc.title, titlePage: doc.titlePage ?? null, elements: doc.elements };
+}

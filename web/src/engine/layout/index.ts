@@ -1,0 +1,152 @@
+// The layout engine as the page sees it: shaping, page layout and PDF, computed by the
+// layout WebAssembly module in a worker, behind an asynchronous API. The module is
+// loaded only when the first engine is created.
+
+import type { LayoutModule } from './module';
+import type { Call } from './protocol';
+import { LayoutService } from './service';
+import {
+  FONT_FILES,
+  FONT_KEYS,
+  type FontLoader,
+  type LayoutElement,
+  type LayoutOptions,
+  type LayoutResult,
+  type Pagination,
+  type PdfOptions,
+} from './types';
+
+export * from './types';
+
+export interface LayoutEngine {
+  /** Every page with every shaped line: large for a long script. */
+  layout(elements: readonly LayoutElement[], options?: LayoutOptions): Promise<LayoutResult>;
+  /** The same layout reduced to where each page begins, for the editor's page marks. */
+  paginate(elements: readonly LayoutElement[], options?: LayoutOptions): Promise<Pagination>;
+  /** The PDF file: lays out, adds the title page and writes. */
+  pdf(elements: readonly LayoutElement[], options?: PdfOptions): Promise<Uint8Array>;
+  /** Scripts met so far that no carried font covers, sorted. */
+  missingScripts(): Promise<string[]>;
+  /** Ends the worker; the engine answers nothing afterwards. */
+  close(): void;
+}
+
+/** Where the engine's requests are carried out. */
+export interface Channel {
+  send(call: Call, transfer: Transferable[]): Promise<unknown>;
+  close(): void;
+}
+
+/** Runs the module in a dedicated worker. */
+export function workerChannel(): Channel {
+  const worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' });
+  const waiting = new Map<
+    number,
+    { resolve: (value: unknown) => void; reject: (e: Error) => void }
+  >();
+  let next = 1;
+  const failAll = (error: Error) => {
+    for (const { reject } of waiting.values()) reject(error);
+    waiting.clear();
+  };
+  worker.onmessage = (event: MessageEvent) => {
+    const reply = event.data as { id: number; ok: boolean; value?: unknown; error?: string };
+    const entry = waiting.get(reply.id);
+    if (!entry) return;
+    waiting.delete(reply.id);
+    if (reply.ok) entry.resolve(reply.value);
+    else entry.reject(new Error(reply.error));
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    failAll(new Error(event.message || 'layout worker failed'));
+  };
+  return {
+    send(call, transfer) {
+      const id = next++;
+      return new Promise((resolve, reject) => {
+        waiting.set(id, { resolve, reject });
+        worker.postMessage({ ...call, id }, transfer);
+      });
+    },
+    close() {
+      worker.terminate();
+      failAll(new Error('layout engine closed'));
+    },
+  };
+}
+
+/** Runs the module on this thread (Node, tests): same requests, same order. */
+export function inProcessChannel(loadModule: () => Promise<LayoutModule>): Channel {
+  const service = new LayoutService(loadModule);
+  let queue: Promise<unknown> = Promise.resolve();
+  return {
+    send(call) {
+      const result = queue.then(() => service.handle(call));
+      queue = result.catch(() => undefined);
+      return result;
+    },
+    close() {},
+  };
+}
+
+function ownBytes(bytes: ArrayBuffer | Uint8Array): Uint8Array {
+  // A copy, so that handing it to the worker never detaches the loader's own buffer.
+  return bytes instanceof Uint8Array ? bytes.slice() : new Uint8Array(bytes.slice(0));
+}
+
+/**
+ * Loads the three fonts through `loadFont` (latin, Malayalam, Tamil, one after the other)
+ * and builds the engine. Rejects with the loader's error when a font cannot be had.
+ */
+export async function createEngine(
+  loadFont: FontLoader,
+  channel: Channel = workerChannel(),
+): Promise<LayoutEngine> {
+  try {
+    const fonts: Uint8Array[] = [];
+    for (const key of FONT_KEYS) fonts.push(ownBytes(await loadFont(FONT_FILES[key])));
+    const [latin, ml, ta] = fonts;
+    await channel.send(
+      { op: 'create', fonts: [latin, ml, ta] },
+      fonts.map((bytes) => bytes.buffer),
+    );
+  } catch (error) {
+    channel.close();
+    throw error;
+  }
+  return {
+    layout: (elements, options = {}) =>
+      channel.send({ op: 'layout', elements, options }, []) as Promise<LayoutResult>,
+    paginate: (elements, options = {}) =>
+      channel.send({ op: 'paginate', elements, options }, []) as Promise<Pagination>,
+    pdf: (elements, options = {}) =>
+      channel.send({ op: 'pdf', elements, options }, []) as Promise<Uint8Array>,
+    missingScripts: () => channel.send({ op: 'missingScripts' }, []) as Promise<string[]>,
+    close: () => channel.close(),
+  };
+}
+
+/** The application's font loader: the carried fonts from the page's own assets. */
+export async function loadFontFromAssets(fileName: string): Promise<Uint8Array> {
+  const { fontUrl } = await import('./fonts');
+  const url = fontUrl(fileName);
+  const response = url === undefined ? undefined : await fetch(url).catch(() => undefined);
+  if (!response?.ok) throw new Error(`could not load ${fileName}`);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+let shared: Promise<LayoutEngine> | null = null;
+
+/**
+ * The application's one engine: the first call starts loading it, callers during that
+ * wait share the same creation, and a failed creation is forgotten so the next call
+ * tries again.
+ */
+export function layoutEngine(): Promise<LayoutEngine> {
+  shared ??= createEngine(loadFontFromAssets).catch((error: unknown) => {
+    shared = null;
+    throw error;
+  });
+  return shared;
+}

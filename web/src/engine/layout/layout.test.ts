@@ -1,0 +1,137 @@
+// @vitest-environment node
+// The layout module and the native command are the same engine compiled twice: for every
+// corpus script they must write the very same PDF bytes.
+
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { initEngineForNode, openText } from '../index';
+import type { LayoutModule } from './module';
+import { createEngine, FONT_FILES, inProcessChannel, type LayoutEngine } from './index';
+
+const root = resolve(import.meta.dirname, '../../../..');
+// A private build folder may stand in for the shared one.
+const wasmBuild = process.env.FENNEL_WASM_BUILD ?? join(root, 'build/wasm');
+const fennel = process.env.FENNEL_PROGRAM ?? join(root, 'build/bin/fennel');
+const fontDir = join(root, 'build/fonts');
+const corpusDir = join(root, 'tests/corpus');
+const corpus = readdirSync(corpusDir).filter((name) => /\.(fountain|fdx|fennel)$/.test(name));
+
+async function loadModule(): Promise<LayoutModule> {
+  const factory = (await import(
+    pathToFileURL(join(wasmBuild, 'layout/fennel_layout.mjs')).href
+  )) as { default: (options: { wasmBinary: Uint8Array }) => Promise<unknown> };
+  const wasmBinary = readFileSync(join(wasmBuild, 'layout/fennel_layout.wasm'));
+  return (await factory.default({ wasmBinary })) as LayoutModule;
+}
+
+const loadFont = async (name: string) => readFileSync(join(fontDir, name));
+
+let engine: LayoutEngine;
+let work: string;
+
+beforeAll(async () => {
+  for (const built of [join(wasmBuild, 'layout/fennel_layout.wasm'), fennel]) {
+    if (!existsSync(built)) throw new Error(`${built} is missing: run make build first`);
+  }
+  await initEngineForNode(readFileSync(join(root, 'build/wasm/core/fennel_core.wasm')));
+  engine = await createEngine(loadFont, inProcessChannel(loadModule));
+  work = mkdtempSync(join(tmpdir(), 'fennel-pdf-'));
+});
+
+afterAll(() => {
+  engine?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+describe('native and WebAssembly write the same PDF', () => {
+  it.each(corpus.flatMap((name) => [[name, false] as const, [name, true] as const]))(
+    '%s (scene numbers %s)',
+    async (name, numbers) => {
+      const path = join(corpusDir, name);
+      const opened = openText(basename(path), new TextDecoder().decode(readFileSync(path)));
+      if (!opened.ok) throw new Error(opened.message);
+      const { title, titlePage, elements } = opened.document;
+
+      // Uncompressed, so that a difference shows as text; compressed, so that the
+      // compressor is the same on both sides too.
+      for (const compress of [false, true]) {
+        const out = join(work, `${name}.${numbers}.${compress}.pdf`);
+        const flags = [...(numbers ? ['--numbers'] : []), ...(compress ? [] : ['--no-compress'])];
+        execFileSync(fennel, ['convert', path, out, ...flags]);
+        const wasm = await engine.pdf(elements, { title, titlePage, numbers, compress });
+        const native = readFileSync(out);
+        expect(Buffer.from(wasm).toString('latin1')).toBe(native.toString('latin1'));
+      }
+    },
+  );
+});
+
+it.each(corpus)('paginates %s as the full layout breaks its pages', async (name) => {
+  const opened = openText(name, readFileSync(join(corpusDir, name), 'utf8'));
+  if (!opened.ok) throw new Error(opened.message);
+  const { elements } = opened.document;
+  const full = await engine.layout(elements, { numbers: true });
+  expect(await engine.paginate(elements, { numbers: true })).toEqual({
+    pages: full.pages.map(({ number, firstElement }) => ({ number, firstElement })),
+    pageOf: full.pageOf,
+  });
+});
+
+describe('createEngine', () => {
+  it('asks for the three fonts in the order latin, Malayalam, Tamil', async () => {
+    const asked: string[] = [];
+    const second = await createEngine(async (name) => {
+      asked.push(name);
+      return loadFont(name);
+    }, inProcessChannel(loadModule));
+    second.close();
+    expect(asked).toEqual([FONT_FILES.latin, FONT_FILES.ml, FONT_FILES.ta]);
+  });
+
+  it("fails with the loader's message and with bytes that are no font", async () => {
+    const failing = async (name: string) => {
+      if (name === FONT_FILES.ml) throw new Error(`could not load ${name}`);
+      return loadFont(name);
+    };
+    await expect(createEngine(failing, inProcessChannel(loadModule))).rejects.toThrow(
+      'could not load NotoSansMalayalam-Regular.ttf',
+    );
+    const garbage = async (name: string) =>
+      name === FONT_FILES.ta ? new Uint8Array([1, 2, 3]) : loadFont(name);
+    await expect(createEngine(garbage, inProcessChannel(loadModule))).rejects.toThrow(
+      'could not load NotoSansTamil-Regular.ttf',
+    );
+  });
+
+  it('lays out, and remembers the scripts it has no font for', async () => {
+    const fresh = await createEngine(loadFont, inProcessChannel(loadModule));
+    try {
+      const elements = [
+        { type: 'scene_heading' as const, text: 'int. kitchen - day' },
+        { type: 'action' as const, text: 'नमस्ते' },
+      ];
+      const result = await fresh.layout(elements);
+      expect(result.pageOf).toEqual([1, 1]);
+      expect(result.pages[0].lines.map((line) => line.y)).toEqual([72, 96]);
+      expect(result.pages[0].lines[0].words.map((word) => word.text)).toEqual([
+        'INT.',
+        'KITCHEN',
+        '-',
+        'DAY',
+      ]);
+      expect(await fresh.paginate(elements)).toEqual({
+        pages: [{ number: 1, firstElement: 0 }],
+        pageOf: [1, 1],
+      });
+      expect(await fresh.missingScripts()).toEqual(['Devanagari']);
+      const pdf = await fresh.pdf(elements, { compress: false });
+      expect(new TextDecoder().decode(pdf.subarray(0, 8))).toBe('%PDF-1.7');
+    } finally {
+      fresh.close();
+    }
+  });
+});

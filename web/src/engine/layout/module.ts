@@ -1,0 +1,118 @@
+// The call boundary of the layout WebAssembly module. Text goes in as NUL-terminated
+// UTF-8; every answer is a block the module allocated: a 32-bit little-endian byte
+// count, then the bytes (JSON text or the PDF file), freed here once copied out.
+
+import type { LayoutElement, LayoutOptions, LayoutResult, Pagination, PdfOptions } from './types';
+
+/** The part of the Emscripten module instance this boundary uses. */
+export interface LayoutModule {
+  HEAPU8: Uint8Array;
+  _malloc(size: number): number;
+  _free(pointer: number): void;
+  _fennel_layout_create(
+    latin: number,
+    latinSize: number,
+    ml: number,
+    mlSize: number,
+    ta: number,
+    taSize: number,
+  ): number;
+  _fennel_layout_destroy(engine: number): void;
+  _fennel_layout_layout(engine: number, elements: number, options: number): number;
+  _fennel_layout_paginate(engine: number, elements: number, options: number): number;
+  _fennel_layout_pdf(engine: number, elements: number, options: number): number;
+  _fennel_layout_missing_scripts(engine: number): number;
+}
+
+/** One engine inside the module; calls run synchronously. */
+export interface LayoutInstance {
+  layout(elements: readonly LayoutElement[], options?: LayoutOptions): LayoutResult;
+  paginate(elements: readonly LayoutElement[], options?: LayoutOptions): Pagination;
+  pdf(elements: readonly LayoutElement[], options?: PdfOptions): Uint8Array;
+  missingScripts(): string[];
+  destroy(): void;
+}
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+function putBytes(module: LayoutModule, bytes: Uint8Array): number {
+  const pointer = module._malloc(bytes.length);
+  // HEAPU8 is re-read after every allocation: growing memory replaces the view.
+  module.HEAPU8.set(bytes, pointer);
+  return pointer;
+}
+
+function take(module: LayoutModule, block: number): Uint8Array {
+  if (block === 0) throw new Error('layout: out of memory');
+  const heap = module.HEAPU8;
+  const size =
+    (heap[block] | (heap[block + 1] << 8) | (heap[block + 2] << 16) | (heap[block + 3] << 24)) >>>
+    0;
+  const bytes = heap.slice(block + 4, block + 4 + size);
+  module._free(block);
+  return bytes;
+}
+
+// Encodes straight into the module's memory: an element list is hundreds of kilobytes,
+// and the editor sends it after every pause in typing.
+function putText(module: LayoutModule, text: string): number {
+  const room = text.length * 3 + 1; // UTF-16 code unit to UTF-8: at most 3 bytes
+  const pointer = module._malloc(room);
+  const { written } = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + room));
+  module.HEAPU8[pointer + written] = 0;
+  return pointer;
+}
+
+function withText<T>(module: LayoutModule, texts: string[], run: (pointers: number[]) => T): T {
+  const pointers = texts.map((text) => putText(module, text));
+  try {
+    return run(pointers);
+  } finally {
+    for (const pointer of pointers) module._free(pointer);
+  }
+}
+
+/** Makes an engine from the three font files (latin, Malayalam, Tamil). */
+export function createInstance(
+  module: LayoutModule,
+  fonts: readonly [Uint8Array, Uint8Array, Uint8Array],
+): LayoutInstance {
+  const pointers = fonts.map((bytes) => putBytes(module, bytes));
+  let reply: { engine?: number; error?: string };
+  try {
+    const [latin, ml, ta] = pointers;
+    const block = module._fennel_layout_create(
+      latin,
+      fonts[0].length,
+      ml,
+      fonts[1].length,
+      ta,
+      fonts[2].length,
+    );
+    reply = JSON.parse(decoder.decode(take(module, block))) as typeof reply;
+  } finally {
+    for (const pointer of pointers) module._free(pointer);
+  }
+  if (reply.engine === undefined) throw new Error(reply.error ?? 'could not create the engine');
+  const engine = reply.engine;
+  return {
+    layout: (elements, options = {}) =>
+      withText(module, [JSON.stringify(elements), JSON.stringify(options)], ([e, o]) =>
+        JSON.parse(decoder.decode(take(module, module._fennel_layout_layout(engine, e, o)))),
+      ) as LayoutResult,
+    paginate: (elements, options = {}) =>
+      withText(module, [JSON.stringify(elements), JSON.stringify(options)], ([e, o]) =>
+        JSON.parse(decoder.decode(take(module, module._fennel_layout_paginate(engine, e, o)))),
+      ) as Pagination,
+    pdf: (elements, options = {}) =>
+      withText(module, [JSON.stringify(elements), JSON.stringify(options)], ([e, o]) =>
+        take(module, module._fennel_layout_pdf(engine, e, o)),
+      ),
+    missingScripts: () =>
+      JSON.parse(
+        decoder.decode(take(module, module._fennel_layout_missing_scripts(engine))),
+      ) as string[],
+    destroy: () => module._fennel_layout_destroy(engine),
+  };
+}

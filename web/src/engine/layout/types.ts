@@ -1,0 +1,92 @@
+// The records of the layout module, field names as the engine writes them.
+
+import type { Element, TitlePage } from '../types';
+
+/** US Letter, in PDF points. */
+export const PAGE = Object.freeze({ width: 612, height: 792 });
+export const MARGIN = Object.freeze({ top: 72, bottom: 72, left: 108, right: 72 });
+
+export type FontKey = 'latin' | 'ml' | 'ta';
+
+/** The carried font files by key, in the order the engine loads them. */
+export const FONT_FILES: Readonly<Record<FontKey, string>> = Object.freeze({
+  latin: 'CourierPrime-Regular.ttf',
+  ml: 'NotoSansMalayalam-Regular.ttf',
+  ta: 'NotoSansTamil-Regular.ttf',
+});
+
+export const FONT_KEYS: readonly FontKey[] = ['latin', 'ml', 'ta'];
+
+export interface Glyph {
+  font: FontKey;
+  gid: number;
+  /** Points. */
+  advance: number;
+  dx: number;
+  /** Positive upward. */
+  dy: number;
+  /** The single code point the glyph stands for, when it stands for exactly one. */
+  cp?: number;
+}
+
+export interface Word {
+  text: string;
+  glyphs: Glyph[];
+  width: number;
+  fonts: FontKey[];
+}
+
+export interface Line {
+  x: number;
+  width: number;
+  height: number;
+  words: Word[];
+  fonts: FontKey[];
+  /** Top of the line box, measured down from the top edge of the page. */
+  y: number;
+  baseline: number;
+  /** Source element index; -1 for lines the engine adds itself. */
+  element: number;
+  /** Lines of a dual block: offset below the block's top. */
+  top?: number;
+}
+
+export interface Page {
+  /** 1 for the first script page; 0 for the title page. */
+  number: number;
+  lines: Line[];
+  firstElement: number | null;
+}
+
+export interface LayoutResult {
+  pages: Page[];
+  /** Per input element: the page its block was begun on. */
+  pageOf: number[];
+}
+
+/** What the editor takes from a layout: where each page begins. */
+export interface Pagination {
+  pages: Pick<Page, 'number' | 'firstElement'>[];
+  pageOf: number[];
+}
+
+export interface LayoutOptions {
+  numbers?: boolean;
+}
+
+export interface PdfOptions {
+  title?: string;
+  titlePage?: TitlePage | null;
+  numbers?: boolean;
+  /** false stores the page contents uncompressed. */
+  compress?: boolean;
+}
+
+/** An element as callers may hand it in: `lang` may be missing instead of null. */
+export type LayoutElement = Omit<Element, 'lang' | 'dual'> & {
+  lang?: string | null;
+  dual?: boolean;
+};
+
+/** Delivers the bytes of a font file by name; rejects when it cannot. */
+export type FontLoader = (fileName: string) => Promise<ArrayBuffer | Uint8Array>;

@@ -1,0 +1,35 @@
+// The layout worker: the module runs here so that laying out a long script never blocks
+// typing on the page.
+
+/// <reference lib="webworker" />
+
+import createLayoutModule from '../../../../build/wasm/layout/fennel_layout.mjs';
+import wasmUrl from '../../../../build/wasm/layout/fennel_layout.wasm?url';
+import type { LayoutModule } from './module';
+import type { Reply, Request } from './protocol';
+import { LayoutService } from './service';
+
+declare const self: DedicatedWorkerGlobalScope;
+
+let module: Promise<LayoutModule> | null = null;
+const service = new LayoutService(() => {
+  module ??= createLayoutModule({ locateFile: () => wasmUrl }) as Promise<LayoutModule>;
+  return module;
+});
+
+// Requests are answered strictly in order, as the page sent them.
+let queue: Promise<void> = Promise.resolve();
+
+self.onmessage = (event: MessageEvent<Request>) => {
+  const { id, ...call } = event.data;
+  queue = queue.then(async () => {
+    try {
+      const value = await service.handle(call);
+      const reply: Reply = { id, ok: true, value };
+      self.postMessage(reply, value instanceof Uint8Array ? [value.buffer] : []);
+    } catch (error) {
+      const reply: Reply = { id, ok: false, error: String((error as Error)?.message ?? error) };
+      self.postMessage(reply);
+    }
+  });
+};

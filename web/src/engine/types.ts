@@ -1,0 +1,183 @@
+// The records that cross the engine boundary. Field names are exactly those of the
+// stored JSON: these types describe what the library, the project file and the
+// readers produce, so they double as the shapes the store persists.
+
+/** The seven element types, in canonical order (element bar, shortcuts 1–7). */
+export const ELEMENT_TYPES = [
+  'scene_heading',
+  'action',
+  'character',
+  'parenthetical',
+  'dialogue',
+  'transition',
+  'lyric',
+] as const;
+
+export type ElementType = (typeof ELEMENT_TYPES)[number];
+
+/** One paragraph of the script or of the pad. */
+export interface Element {
+  type: ElementType;
+  text: string;
+  /** Language code; null means unset. Never an empty string. */
+  lang: string | null;
+  /** Present and true only on a character cue that opens the right column of a pair. */
+  dual?: boolean;
+  /** Ten characters of [0-9a-z]; unique within one list when present. */
+  id?: string;
+}
+
+/** An element as the library record stores it: id first, lang and dual only when set. */
+export interface StoredElement {
+  id: string;
+  type: ElementType;
+  text: string;
+  lang?: string;
+  dual?: true;
+}
+
+/** An element of a project file's history: the stored form without an id. */
+export interface HistoryElement {
+  type: ElementType;
+  text: string;
+  lang?: string;
+  dual?: true;
+}
+
+/** Seven optional fields; a cleaned title page holds only non-blank, trimmed ones. */
+export interface TitlePage {
+  credit?: string;
+  author?: string;
+  source?: string;
+  draftDate?: string;
+  contact?: string;
+  copyright?: string;
+  notes?: string;
+}
+
+export type TitlePageField = keyof TitlePage;
+
+/** The title page fields in canonical order, with the key the formats write. */
+export const TITLE_PAGE_FIELDS: readonly { field: TitlePageField; label: string }[] = [
+  { field: 'credit', label: 'Credit' },
+  { field: 'author', label: 'Author' },
+  { field: 'source', label: 'Source' },
+  { field: 'draftDate', label: 'Draft date' },
+  { field: 'contact', label: 'Contact' },
+  { field: 'copyright', label: 'Copyright' },
+  { field: 'notes', label: 'Notes' },
+];
+
+/** One entry of a project file's version history, oldest first. */
+export interface HistoryEntry {
+  at: string;
+  title: string;
+  script: HistoryElement[];
+}
+
+/** The in-memory screenplay moving between the library, the editor, readers and writers. */
+export interface ScriptDocument {
+  title: string;
+  /** Absent when empty. */
+  titlePage?: TitlePage;
+  elements: Element[];
+  /** The private pad; absent when empty. */
+  pad?: Element[];
+  /**
+   * Top-level keys of a read file or record that this version does not know, with their
+   * values, in the order read. Carried into the library record on save.
+   */
+  extra?: Record<string, unknown>;
+  /** Only on documents read from a project file that had versions. */
+  history?: HistoryEntry[];
+}
+
+/** The language map travelling beside Fountain body text: position → code. */
+export interface Sidecar {
+  version: 1;
+  lang: Record<string, string>;
+}
+
+/** Fountain body text with its language map. */
+export interface FountainBody {
+  fountain: string;
+  sidecar: Sidecar;
+}
+
+/** What the Fountain file reader and the Final Draft reader find. */
+export interface ReadScript {
+  /** Null when the text carried no title. */
+  title: string | null;
+  titlePage?: TitlePage;
+  elements: Element[];
+}
+
+/** A kept version of a script (stored under "fennel.snaps." + id). */
+export interface Version {
+  at: string;
+  title: string;
+  fountain: string;
+  sidecar: Sidecar;
+}
+
+/** A project file as read: its document (with `history`) and the file's own fields. */
+export interface ProjectFile {
+  document: ScriptDocument;
+  id?: string;
+  created?: string;
+  modified?: string;
+}
+
+/** One script in the library index ("fennel.library.v1"). */
+export interface IndexEntry {
+  id: string;
+  title: string;
+  savedAt: string;
+  scenes: number;
+  elementCount: number;
+  estMinutes: number;
+  hidden?: true;
+}
+
+/** The value under "fennel.docs." + id. */
+export interface ScriptRecord {
+  format: 'fennel';
+  version: number;
+  id: string;
+  title: string;
+  created: string;
+  modified: string;
+  titlePage?: TitlePage;
+  script: StoredElement[];
+  pad?: StoredElement[];
+  [further: string]: unknown;
+}
+
+/** The legacy single-script key ("fennel.doc.v1"), as the migration reads it. */
+export interface LegacySingle {
+  title: string;
+  elements: Element[];
+  /** The time to save the migrated script at, when the key held one. */
+  savedAt?: string;
+}
+
+/** How an opened text was classified and what it read as. */
+export type OpenedText =
+  | {
+      ok: true;
+      kind: 'project' | 'fdx' | 'fountain';
+      /** A project file's versions come as `document.history`, oldest first. */
+      document: ScriptDocument;
+    }
+  | {
+      ok: false;
+      /** The message to show: the name followed by the rejection sentence. */
+      message: string;
+    };
+
+export type DualSide = 'left' | 'right';
+
+export interface EstimatedBreak {
+  element: number;
+  page: number;
+}

@@ -1,0 +1,15 @@
+import { render } from 'preact';
+import { initEngine } from './engine';
+import { Root } from './app/root';
+import { pageStore } from './app/store';
+import './app/styles.css';
+
+async function start(): Promise<void> {
+  await initEngine();
+  const store = pageStore();
+  const mount = document.getElementById('root');
+  if (!mount) throw new Error('#root not found');
+  render(<Root store={store} win={window} />, mount);
+}
+
+void start();
