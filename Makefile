@@ -84,7 +84,7 @@ endif
 
 bench: build
 	@[ -f build/bench-release/build.ninja ] || cmake -S . -B build/bench-release -G Ninja \
-	  -DCMAKE_BUILD_TYPE=Release -DFENNEL_WERROR=OFF \
+	  -DCMAKE_BUILD_TYPE=Release \
 	  -DFENNEL_BIN_DIR=$(CURDIR)/build/bench-release/bin >/dev/null
 	@cmake --build build/bench-release --target fennel_bench gen_script
 	@build/bench-release/bench/fennel_bench

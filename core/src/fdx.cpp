@@ -91,22 +91,6 @@ std::string written_text(const Element& element) {
   return text;
 }
 
-// Values split at line feeds, a carriage return before one belonging to the break.
-std::vector<std::string_view> value_lines(std::string_view value) {
-  std::vector<std::string_view> lines;
-  for (;;) {
-    std::size_t lf = value.find('\n');
-    std::string_view line = value.substr(0, lf);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    value.remove_prefix(lf + 1);
-  }
-  return lines;
-}
-
 void append_title_page(std::string& out, std::string_view title,
                        const std::optional<TitlePage>& page) {
   std::vector<std::string_view> centred;
@@ -119,12 +103,12 @@ void append_title_page(std::string& out, std::string_view title,
     if (page->credit) add_centred(*page->credit);
     if (page->author) add_centred(*page->author);
     if (page->source) {
-      for (std::string_view line : value_lines(*page->source)) add_centred(line);
+      for (std::string_view line : split_value_lines(*page->source)) add_centred(line);
     }
     for (const std::optional<std::string>* value :
          {&page->draft_date, &page->contact, &page->copyright, &page->notes}) {
       if (!*value || (*value)->empty()) continue;
-      for (std::string_view line : value_lines(**value)) left.push_back(line);
+      for (std::string_view line : split_value_lines(**value)) left.push_back(line);
     }
   }
   if (centred.empty() && left.empty()) return;

@@ -389,7 +389,7 @@ FountainBody write_fountain_body(const ElementList& elements) {
     body.text += '\n';
     if (element.lang && !element.lang->empty()) body.sidecar.lang[i] = *element.lang;
   }
-  if (elements.empty()) body.text = "\n";
+  if (elements.empty()) body.text.assign(1, '\n');
   return body;
 }
 

@@ -67,21 +67,6 @@ std::string centred(std::string_view line) {
   return out;
 }
 
-std::vector<std::string_view> value_lines(std::string_view value) {
-  std::vector<std::string_view> lines;
-  for (;;) {
-    std::size_t lf = value.find('\n');
-    std::string_view line = value.substr(0, lf);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    value.remove_prefix(lf + 1);
-  }
-  return lines;
-}
-
 void append_title_block(std::vector<std::string>& lines, std::string_view title,
                         const std::optional<TitlePage>& page) {
   std::vector<std::string> centred_items;
@@ -99,13 +84,13 @@ void append_title_block(std::vector<std::string>& lines, std::string_view title,
   if (centred_items.empty() && left_items.empty()) return;
   for (std::size_t i = 0; i < centred_items.size(); ++i) {
     if (i == 1) lines.emplace_back();
-    for (std::string_view line : value_lines(centred_items[i]))
+    for (std::string_view line : split_value_lines(centred_items[i]))
       lines.push_back(centred(trim(line)));
   }
   if (!left_items.empty()) {
     lines.emplace_back();
     for (std::string_view item : left_items) {
-      for (std::string_view line : value_lines(item)) lines.emplace_back(trim(line));
+      for (std::string_view line : split_value_lines(item)) lines.emplace_back(trim(line));
     }
   }
   lines.insert(lines.end(), 3, std::string());

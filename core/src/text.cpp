@@ -373,6 +373,21 @@ bool is_word_char(char32_t c) {
   }
 }
 
+std::vector<std::string_view> split_value_lines(std::string_view value) {
+  std::vector<std::string_view> lines;
+  for (;;) {
+    std::size_t lf = value.find('\n');
+    std::string_view line = value.substr(0, lf);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    value.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;

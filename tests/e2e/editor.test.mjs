@@ -2,12 +2,15 @@
 // once the 400 ms save has run; page marks and the status line before and after the layout
 // engine; and screenshots of the editor screen in each mode and frame.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { library, openPage, repo, startApp, stored } from './harness.mjs';
 
 const shots = join(repo, 'build/screens');
+const fennel = process.env.FENNEL_BIN ?? join(repo, 'build/bin/fennel');
 let app;
 before(async () => {
   mkdirSync(shots, { recursive: true });
@@ -254,6 +257,53 @@ describe('pages', () => {
   });
 });
 
+describe('page marks against the PDF layout', () => {
+  it('stand before the elements that begin each page of the native layout', async () => {
+    const text = Array.from(
+      { length: 25 },
+      (_, i) =>
+        `INT. ROOM ${i + 1} - DAY\n\n${'Dust in the light, and nobody speaks for a while. '.repeat(4 + (i % 5))}\n\n` +
+        `RAVI\n(quietly)\n${'We wait. '.repeat(1 + (i % 7))}\n\nMEERA ^\nNo.\n\n`,
+    ).join('');
+    const dir = mkdtempSync(join(tmpdir(), 'fennel-marks-'));
+    const file = join(dir, 'marks.fountain');
+    writeFileSync(file, text);
+    const native = execFileSync(fennel, ['layout', file], { encoding: 'utf8' });
+    rmSync(dir, { recursive: true, force: true });
+    const starts = [...native.matchAll(/^page (\d+): begins with element (\d+)$/gm)]
+      .map(([, page, element]) => ({ page: Number(page), element: Number(element) }))
+      .filter(({ page }) => page > 1);
+    assert.ok(starts.length >= 3);
+
+    const { page, problems } = await openPage(app);
+    await page.evaluate(
+      (fountain) =>
+        window.dispatchEvent(
+          new CustomEvent('fennel:shell', {
+            detail: { type: 'open-fountain', payload: { name: 'marks.fountain', text: fountain } },
+          }),
+        ),
+      text,
+    );
+    await page.locator('.page-mark-label', { hasText: /^page 2$/ }).waitFor();
+    const marks = await page.locator('.ProseMirror').evaluate((root) => {
+      const found = [];
+      let index = 0;
+      for (const child of root.children) {
+        if (child.classList.contains('el')) index++;
+        else if (child.classList.contains('page-mark')) {
+          found.push({ page: Number(child.textContent.replace('page ', '')), element: index });
+        }
+      }
+      return found;
+    });
+    assert.deepEqual(marks, starts);
+    assert.equal(await status(page, 'pages'), `${starts.length + 1} pages`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('the editor screen', () => {
   it('looks like a screenplay page in each mode and frame, and on a phone', async () => {
     const { page } = await openPage(app);
@@ -321,9 +371,9 @@ describe('the editor screen', () => {
       ),
     );
     assert.equal(await status(page, 'element'), 'Element Lyric');
-    await page.locator('.title-field').fill('  ');
+    await page.locator('.script-title-field').fill('  ');
     await page.waitForFunction(() => document.title === 'fennel');
-    await page.locator('.title-field').fill('Tomorrow');
+    await page.locator('.script-title-field').fill('Tomorrow');
     await page.waitForFunction(() => document.title === 'Tomorrow — fennel');
     await page.close();
   });
@@ -374,6 +424,7 @@ describe('the editor screen', () => {
     await page.getByRole('menuitem', { name: 'Edit' }).click();
     await kb.press('Escape');
     assert.equal(await page.getByRole('menu').count(), 0);
+    assert.equal(await page.locator('.leave-zen').count(), 1, 'the Escape also left zen');
     assert.deepEqual(problems, []);
     await page.close();
   });

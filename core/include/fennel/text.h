@@ -39,5 +39,8 @@ bool is_word_char(char32_t c);
 
 // Lines split at LF, CR LF or a lone CR.
 std::vector<std::string_view> split_lines(std::string_view text);
+// Lines of a stored value split at line feeds only, a carriage return before one belonging to the
+// break; a lone CR stays in the line.
+std::vector<std::string_view> split_value_lines(std::string_view value);
 
 }  // namespace fennel

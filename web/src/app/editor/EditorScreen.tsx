@@ -4,7 +4,8 @@
  * holds the script while it is open and writes it to the library 400 ms after each change and
  * when it closes.
  */
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { memo } from 'preact/compat';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/ElementEditor';
 import type { ElementEditor } from '../../editor/editor';
 import { labelOfType, isElementType } from '../../engine';
@@ -75,7 +76,14 @@ function ToggleItem(props: {
   );
 }
 
-function Outline({ scenes, choose }: { scenes: Scene[]; choose: (scene: Scene) => void }) {
+// Typing inside an element leaves the scenes as they were, so the list is not diffed again.
+const Outline = memo(function Outline({
+  scenes,
+  choose,
+}: {
+  scenes: Scene[];
+  choose: (scene: Scene) => void;
+}) {
   return (
     <aside class="outline" aria-label="Scenes">
       {scenes.map((scene) => (
@@ -92,7 +100,7 @@ function Outline({ scenes, choose }: { scenes: Scene[]; choose: (scene: Scene) =
       ))}
     </aside>
   );
-}
+});
 
 /** Each estimate crosses the engine boundary with the whole script, so it waits for a pause. */
 const kEstimateDelayMs = 120;
@@ -220,7 +228,14 @@ export function EditorScreen(props: EditorScreenProps) {
     return () => stops.forEach((stop) => stop());
   }, []);
 
-  const scenes = useMemo(() => scenesOf(elements), [elements]);
+  const currentScenes = scenesOf(elements);
+  const scenesKey = currentScenes.map((scene) => `${scene.elIndex}:${scene.text}`).join('\n');
+  // The key stands for the list: the same scenes keep the same array.
+  const scenes = useMemo(() => currentScenes, [scenesKey]);
+  const chooseScene = useCallback(
+    (scene: Scene) => editor.current?.moveToElement(scene.elIndex),
+    [],
+  );
   const zen = props.view.mode === 'zen';
   const touch = typeof navigator !== 'undefined' && navigator.maxTouchPoints >= 1;
 
@@ -342,7 +357,7 @@ export function EditorScreen(props: EditorScreenProps) {
         <header class="topbar">
           {showMenuBar && <MenuBar menus={menus} />}
           <input
-            class="title-field"
+            class="script-title-field"
             type="text"
             aria-label="Script title"
             spellcheck={false}
@@ -351,12 +366,7 @@ export function EditorScreen(props: EditorScreenProps) {
           />
         </header>
         <div class="sheet">
-          {outlineShown && scenes.length > 0 && (
-            <Outline
-              scenes={scenes}
-              choose={(scene) => editor.current?.moveToElement(scene.elIndex)}
-            />
-          )}
+          {outlineShown && scenes.length > 0 && <Outline scenes={scenes} choose={chooseScene} />}
           <ElementEditorView
             initial={initial.elements}
             host="script"

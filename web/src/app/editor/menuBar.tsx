@@ -3,7 +3,7 @@
  * pointing at another title opens that one; a press outside or Escape closes it (the Escape
  * is marked handled, so it does not also leave zen). Choosing an item closes, then acts.
  */
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { markEscapeHandled } from '../escape';
 
 export type MenuEntry =
@@ -26,7 +26,8 @@ export function MenuBar({ menus }: { menus: Menu[] }) {
   const [open, setOpen] = useState<number | null>(null);
   const bar = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
+  // Installed before the next paint, so an Escape right after opening already finds it.
+  useLayoutEffect(() => {
     if (open === null) return;
     const onPointer = (event: PointerEvent) => {
       if (bar.current && !bar.current.contains(event.target as Node)) setOpen(null);
