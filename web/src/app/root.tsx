@@ -12,6 +12,7 @@ import { EditorScreen } from './editor/EditorScreen';
 import { isEscapeHandled } from './escape';
 import { Home } from './home';
 import { createScript, loadScript, migrateLegacy } from './library';
+import { installImportHandshake } from './open/importHandshake';
 import { callShell, shellBridge } from './shell';
 import { requestPersistence, type Store } from './store';
 import {
@@ -122,6 +123,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
         const { name, text } = payload;
         if (typeof text === 'string') current.current.openText(String(name ?? ''), text);
       }),
+      installImportHandshake(win, (name, text) => current.current.openText(name, text)),
     ];
     if (bridge) void callShell(bridge, 'ready');
     return () => unsubscribe.forEach((stop) => stop());
