@@ -55,6 +55,7 @@ test-native:
 
 test-web:
 ifneq ($(HAVE_WEB),)
+	@npm run --silent typecheck
 	@npm test --silent
 endif
 
@@ -93,6 +94,7 @@ bench: build
 	@node bench/layout_wasm_bench.mjs build/bench-release/reference.json
 	@FENNEL_BENCH_SCRIPT=build/bench-release/reference.fountain npx vitest bench --run bench/
 	@node bench/editor_bench.mjs build/bench-release/reference.fountain
+	@node bench/export_bench.mjs build/bench-release/reference.fountain
 
 FUZZ_SECONDS ?= 60
 fuzz: setup

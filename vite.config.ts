@@ -34,8 +34,17 @@ function generatedAssets(): Plugin {
   };
 }
 
+/** The service's main web origin and its former web-build origin, which may hand a script in. */
+const importOrigins = (
+  process.env.FENNEL_IMPORT_ORIGINS ?? 'https://fennel.page,https://write.fennel.page'
+)
+  .split(',')
+  .map((origin) => origin.trim())
+  .filter((origin) => origin !== '');
+
 export default defineConfig({
   root: join(root, 'web'),
+  define: { __FENNEL_IMPORT_ORIGINS__: JSON.stringify(importOrigins) },
   publicDir: join(root, 'web/public'),
   plugins: [generatedAssets()],
   oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },

@@ -4,6 +4,7 @@
 
 #include "budget.h"
 #include "fennel/engine.h"
+#include "fennel/json_shapes.h"
 #include "generate.h"
 
 namespace fennel {
@@ -63,10 +64,36 @@ void layout_warm(benchmark::State& state) {
   set_budget(state, 5.0);
 }
 
+// The element list as the page sends it with every layout request; reading it is part
+// of each warm layout in the page.
+void element_list_read(benchmark::State& state) {
+  const std::string json = stored_elements_json(generate_script().elements);
+  for (auto _ : state) {
+    ElementList elements = read_element_list_json(json);
+    benchmark::DoNotOptimize(elements);
+  }
+}
+
+// The full result as `fennel layout --json` and the page's layout call write it.
+void layout_json(benchmark::State& state) {
+  EngineOrError created = create_engine(memory_loader());
+  if (!created.engine) {
+    state.SkipWithError(created.error.c_str());
+    return;
+  }
+  const LayoutResult result = created.engine->layout(generate_script().elements);
+  for (auto _ : state) {
+    std::string json = layout_to_json(result);
+    benchmark::DoNotOptimize(json);
+  }
+}
+
 BENCHMARK(layout_cold)
     ->Name("layout, cold (every word shaped), native")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(layout_warm)->Name("layout, warm (words cached), native")->Unit(benchmark::kMillisecond);
+BENCHMARK(element_list_read)->Name("element list JSON read, native")->Unit(benchmark::kMillisecond);
+BENCHMARK(layout_json)->Name("layout result to JSON, native")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fennel

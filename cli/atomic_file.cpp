@@ -66,7 +66,10 @@ std::optional<std::string> write_file_atomically(const std::string& path, std::s
   if (fs::is_directory(target, ec)) return describe(EISDIR);
 
   fs::path temp_pattern = target;
-  temp_pattern.replace_filename("." + target.filename().string() + ".tmp-XXXXXX");
+  std::string temp_name = ".";
+  temp_name += target.filename().string();
+  temp_name += ".tmp-XXXXXX";
+  temp_pattern.replace_filename(temp_name);
   std::string temp = temp_pattern.string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return describe(errno);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,77 +15,8 @@ namespace fennel::json {
 namespace {
 
 // Stored shapes nest four levels at most; the limit only keeps hostile input from
-// exhausting the stack of the recursive writer.
+// exhausting the stack of the recursive reader and writer.
 constexpr std::size_t kMaxDepth = 256;
-
-// Builds an ordered value the way JSON.parse does, in linear time: a repeated key
-// keeps the position of its first occurrence and takes the last value.
-class Builder {
- public:
-  Value root;
-
-  bool null() { return put(Value(nullptr)) != nullptr; }
-  bool boolean(bool b) { return put(Value(b)) != nullptr; }
-  bool number_integer(Value::number_integer_t n) { return put(Value(n)) != nullptr; }
-  bool number_unsigned(Value::number_unsigned_t n) { return put(Value(n)) != nullptr; }
-  bool number_float(Value::number_float_t n, const std::string&) {
-    return put(Value(n)) != nullptr;
-  }
-  bool string(std::string& s) { return put(Value(std::move(s))) != nullptr; }
-  bool binary(Value::binary_t&) { return false; }
-  bool start_object(std::size_t) { return open(Value::object()); }
-  bool key(std::string& k) {
-    stack_.back().key = std::move(k);
-    return true;
-  }
-  bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(Value::array()); }
-  bool end_array() { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
-  }
-
- private:
-  struct Frame {
-    Value* value;
-    std::string key;
-    std::unordered_map<std::string, std::size_t> positions;
-  };
-  std::vector<Frame> stack_;
-
-  bool open(Value container) {
-    if (stack_.size() >= kMaxDepth) return false;
-    Value* placed = put(std::move(container));
-    stack_.push_back(Frame{placed, {}, {}});
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
-    return true;
-  }
-
-  Value* put(Value v) {
-    if (stack_.empty()) {
-      root = std::move(v);
-      return &root;
-    }
-    Frame& frame = stack_.back();
-    if (frame.value->is_array()) {
-      auto& array = frame.value->get_ref<Value::array_t&>();
-      array.push_back(std::move(v));
-      return &array.back();
-    }
-    auto& object = frame.value->get_ref<Value::object_t&>();
-    auto& entries = static_cast<Value::object_t::Container&>(object);
-    auto [it, inserted] = frame.positions.try_emplace(frame.key, entries.size());
-    if (!inserted) {
-      entries[it->second].second = std::move(v);
-      return &entries[it->second].second;
-    }
-    entries.emplace_back(frame.key, std::move(v));
-    return &entries.back().second;
-  }
-};
 
 void append_hex4(std::string& out, unsigned value) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -118,6 +50,313 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   }
   return len;
 }
+
+// Reads JSON text into an ordered value the way JSON.parse does, in linear time: a
+// repeated key keeps the position of its first occurrence and takes the last value.
+// Hand-written because the element lists the page sends on every pause in typing are
+// hundreds of kilobytes and the library's generic reader was most of a layout's time.
+// What it accepts is what nlohmann's strict reader accepts: RFC 8259 text with an optional
+// leading byte order mark, well-formed UTF-8, paired surrogate escapes, finite numbers.
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text) {}
+
+  std::optional<Value> document() {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    Value root;
+    if (!value(root, 0)) return std::nullopt;
+    skip_space();
+    if (pos_ != text_.size()) return std::nullopt;
+    return root;
+  }
+
+ private:
+  // Objects this small are searched for a repeated key directly; larger ones get an index.
+  static constexpr std::size_t kLinearKeys = 16;
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+
+  void skip_space() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++pos_;
+    }
+  }
+
+  bool literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool value(Value& out, std::size_t depth) {
+    skip_space();
+    if (pos_ >= text_.size()) return false;
+    switch (text_[pos_]) {
+      case '{':
+        return depth < kMaxDepth && object(out, depth + 1);
+      case '[':
+        return depth < kMaxDepth && array(out, depth + 1);
+      case '"': {
+        std::string s;
+        if (!string(s)) return false;
+        out = Value(std::move(s));
+        return true;
+      }
+      case 't':
+        out = Value(true);
+        return literal("true");
+      case 'f':
+        out = Value(false);
+        return literal("false");
+      case 'n':
+        out = Value(nullptr);
+        return literal("null");
+      default:
+        return number(out);
+    }
+  }
+
+  bool array(Value& out, std::size_t depth) {
+    ++pos_;
+    out = Value::array();
+    auto& items = out.get_ref<Value::array_t&>();
+    skip_space();
+    if (pos_ < text_.size() && text_[pos_] == ']') {
+      ++pos_;
+      return true;
+    }
+    while (true) {
+      items.emplace_back();
+      if (!value(items.back(), depth)) return false;
+      skip_space();
+      if (pos_ >= text_.size()) return false;
+      const char c = text_[pos_++];
+      if (c == ']') return true;
+      if (c != ',') return false;
+    }
+  }
+
+  bool object(Value& out, std::size_t depth) {
+    ++pos_;
+    out = Value::object();
+    auto& entries = static_cast<Value::object_t::Container&>(out.get_ref<Value::object_t&>());
+    std::unordered_map<std::string, std::size_t> index;  // filled past kLinearKeys
+    skip_space();
+    if (pos_ < text_.size() && text_[pos_] == '}') {
+      ++pos_;
+      return true;
+    }
+    std::string key;
+    while (true) {
+      skip_space();
+      if (pos_ >= text_.size() || text_[pos_] != '"') return false;
+      key.clear();
+      if (!string(key)) return false;
+      skip_space();
+      if (pos_ >= text_.size() || text_[pos_] != ':') return false;
+      ++pos_;
+      Value item;
+      if (!value(item, depth)) return false;
+      std::size_t found = entries.size();
+      if (entries.size() <= kLinearKeys) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          if (entries[i].first == key) {
+            found = i;
+            break;
+          }
+        }
+      } else {
+        if (index.empty()) {
+          for (std::size_t i = 0; i < entries.size(); ++i) index.try_emplace(entries[i].first, i);
+        }
+        const auto [it, inserted] = index.try_emplace(key, entries.size());
+        if (!inserted) found = it->second;
+      }
+      if (found < entries.size()) {
+        entries[found].second = std::move(item);
+      } else {
+        entries.emplace_back(key, std::move(item));
+      }
+      skip_space();
+      if (pos_ >= text_.size()) return false;
+      const char c = text_[pos_++];
+      if (c == '}') return true;
+      if (c != ',') return false;
+    }
+  }
+
+  static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // Four hex digits after "\u"; -1 when they are not there.
+  long hex4() {
+    if (pos_ + 4 > text_.size()) return -1;
+    long v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int d = hex_digit(text_[pos_ + static_cast<std::size_t>(k)]);
+      if (d < 0) return -1;
+      v = v * 16 + d;
+    }
+    pos_ += 4;
+    return v;
+  }
+
+  static void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // At the opening quote; appends the decoded text to `out`.
+  bool string(std::string& out) {
+    ++pos_;
+    while (true) {
+      const std::size_t run = pos_;
+      while (pos_ < text_.size()) {
+        const auto c = static_cast<unsigned char>(text_[pos_]);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        if (c < 0x80) {
+          ++pos_;
+          continue;
+        }
+        const std::size_t len = utf8_sequence_length(text_, pos_);
+        if (len == 0) return false;
+        pos_ += len;
+      }
+      out.append(text_.data() + run, pos_ - run);
+      if (pos_ >= text_.size()) return false;
+      const char c = text_[pos_++];
+      if (c == '"') return true;
+      if (c != '\\' || pos_ >= text_.size()) return false;
+      switch (text_[pos_++]) {
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          const long first = hex4();
+          if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF)) return false;
+          char32_t cp = static_cast<char32_t>(first);
+          if (first >= 0xD800 && first <= 0xDBFF) {
+            if (!literal("\\u")) return false;
+            const long second = hex4();
+            if (second < 0xDC00 || second > 0xDFFF) return false;
+            cp = 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
+                 (static_cast<char32_t>(second) - 0xDC00);
+          }
+          append_utf8(out, cp);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  bool digits() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+    return pos_ > start;
+  }
+
+  // Integers that fit 64 bits stay integers (unsigned unless negative); everything else
+  // is a double, and one too large for a double is not a number at all.
+  bool number(Value& out) {
+    const std::size_t start = pos_;
+    const bool negative = text_[pos_] == '-';
+    if (negative) ++pos_;
+    if (pos_ >= text_.size()) return false;
+    if (text_[pos_] == '0') {
+      ++pos_;
+    } else if (!digits()) {
+      return false;
+    }
+    bool integral = true;
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      ++pos_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    const std::string_view token = text_.substr(start, pos_ - start);
+    if (integral) {
+      std::uint64_t magnitude = 0;
+      bool fits = true;
+      for (char c : token.substr(negative ? 1 : 0)) {
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (magnitude > (UINT64_MAX - d) / 10) {
+          fits = false;
+          break;
+        }
+        magnitude = magnitude * 10 + d;
+      }
+      if (fits && !negative) {
+        out = Value(static_cast<Value::number_unsigned_t>(magnitude));
+        return true;
+      }
+      if (fits && magnitude <= static_cast<std::uint64_t>(INT64_MAX)) {
+        out = Value(-static_cast<Value::number_integer_t>(magnitude));
+        return true;
+      }
+      if (fits && magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1) {
+        out = Value(static_cast<Value::number_integer_t>(INT64_MIN));
+        return true;
+      }
+    }
+    // strtod follows the C locale's decimal point; the token is rewritten to match it.
+    std::string buffer(token);
+    const char point = *std::localeconv()->decimal_point;
+    if (point != '.') std::replace(buffer.begin(), buffer.end(), '.', point);
+    const double d = std::strtod(buffer.c_str(), nullptr);
+    if (!std::isfinite(d)) return false;
+    out = Value(d);
+    return true;
+  }
+};
 
 // Number::prototype.toString for a finite double.
 void append_number(std::string& out, double d) {
@@ -257,11 +496,7 @@ void write(std::string& out, const Value& v) {
 }  // namespace
 
 std::optional<Value> parse(std::string_view text) {
-  Builder builder;
-  const bool ok = Value::sax_parse(text.data(), text.data() + text.size(), &builder,
-                                   nlohmann::detail::input_format_t::json, true);
-  if (!ok) return std::nullopt;
-  return std::move(builder.root);
+  return Parser(text).document();
 }
 
 std::string stringify(const Value& value) {
@@ -322,8 +557,11 @@ void append_string(std::string& out, std::string_view s) {
 
 const Value* member(const Value& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
-  const auto it = object.find(std::string(key));
-  return it == object.end() ? nullptr : &*it;
+  // A plain scan: the library's find wants an allocated key and searches linearly anyway.
+  for (const auto& entry : object.get_ref<const Value::object_t&>()) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
 }
 
 const std::string* string_member(const Value& object, std::string_view key) {

@@ -92,7 +92,12 @@ std::string prepare_text(const Element& element) {
   if (element.type == ElementType::Parenthetical) {
     while (!trimmed.empty() && trimmed.front() == '(') trimmed.remove_prefix(1);
     while (!trimmed.empty() && trimmed.back() == ')') trimmed.remove_suffix(1);
-    return "(" + std::string(trimmed) + ")";
+    std::string wrapped;
+    wrapped.reserve(trimmed.size() + 2);
+    wrapped += '(';
+    wrapped += trimmed;
+    wrapped += ')';
+    return wrapped;
   }
   return std::string(trimmed);
 }

@@ -9,6 +9,7 @@ import { Plugin, PluginKey } from 'prosemirror-state';
 import { Decoration, DecorationSet } from 'prosemirror-view';
 import { dualPairing } from '../engine';
 import type { ElementType } from '../engine/types';
+import { textOnlyChanges } from './textOnly';
 
 interface DualState {
   signature: string;
@@ -53,7 +54,7 @@ export function dualPlugin(): Plugin<DualState> {
       init: (_config, state) => drawPairs(state.doc, structureSignature(state.doc)),
       apply(tr, old) {
         if (!tr.docChanged) return old;
-        const signature = structureSignature(tr.doc);
+        const signature = textOnlyChanges(tr) ? old.signature : structureSignature(tr.doc);
         if (signature === old.signature) {
           return { signature, decorations: old.decorations.map(tr.mapping, tr.doc) };
         }

@@ -208,7 +208,7 @@ export class ElementEditor {
   /** With typewriter scrolling on, the caret line is kept in the middle of the scrolling area. */
   private typewriterScroll(view: EditorView): boolean {
     if (!this.callbacks().typewriter?.()) return false;
-    const area = view.dom.closest<HTMLElement>('.editor-host, .pad-host');
+    const area = view.dom.closest<HTMLElement>('.editor-host, .pad-editor-host');
     if (!area) return false;
     const caret = view.coordsAtPos(view.state.selection.head);
     const box = area.getBoundingClientRect();

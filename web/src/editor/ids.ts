@@ -5,6 +5,7 @@
  */
 import { Plugin, PluginKey, type EditorState, type Transaction } from 'prosemirror-state';
 import { newElementId } from '../engine';
+import { onlyTextChanged } from './textOnly';
 
 export const idsKey = new PluginKey('ids');
 
@@ -36,7 +37,7 @@ export function idsPlugin(): Plugin {
   return new Plugin({
     key: idsKey,
     appendTransaction(transactions, _old, state) {
-      if (!transactions.some((tr) => tr.docChanged)) return null;
+      if (onlyTextChanged(transactions)) return null;
       return fixIds(state);
     },
   });

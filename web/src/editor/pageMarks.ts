@@ -9,6 +9,7 @@ import { Decoration, DecorationSet } from 'prosemirror-view';
 import { estimatedPageBreaks } from '../engine';
 import type { Element, EstimatedBreak } from '../engine/types';
 import { elementsFromDoc } from './schema';
+import { textOnlyChanges } from './textOnly';
 
 export type PageBreak = EstimatedBreak;
 
@@ -160,7 +161,7 @@ export function sceneNumbersPlugin(): Plugin<SceneNumbersState> {
       init: (_config, state) => drawNumbers(state.doc),
       apply(tr, old) {
         if (!tr.docChanged) return old;
-        if (headings(tr.doc).signature === old.signature) {
+        if (textOnlyChanges(tr) || headings(tr.doc).signature === old.signature) {
           return { ...old, decorations: old.decorations.map(tr.mapping, tr.doc) };
         }
         return drawNumbers(tr.doc);

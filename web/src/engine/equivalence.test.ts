@@ -60,7 +60,10 @@ const writers: Record<string, Writer> = {
 };
 
 beforeAll(async () => {
-  const wasm = join(root, 'build/wasm/core/fennel_core.wasm');
+  const wasm = join(
+    process.env.FENNEL_WASM_BUILD ?? join(root, 'build/wasm'),
+    'core/fennel_core.wasm',
+  );
   for (const built of [wasm, fennel]) {
     if (!existsSync(built)) throw new Error(`${built} is missing: run make build first`);
   }

@@ -9,7 +9,10 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import * as engine from './index';
 import type { Element, ScriptDocument } from './index';
 
-const wasm = resolve(import.meta.dirname, '../../../build/wasm/core/fennel_core.wasm');
+const wasm = resolve(
+  process.env.FENNEL_WASM_BUILD ?? resolve(import.meta.dirname, '../../../build/wasm'),
+  'core/fennel_core.wasm',
+);
 
 const el = (type: Element['type'], text: string, extra: Partial<Element> = {}): Element => ({
   type,

@@ -14,6 +14,7 @@ import {
   type Element,
   type ElementType,
   type ScriptDocument,
+  type TitlePage,
 } from '../../engine/types';
 import { onCommand, postCommand } from '../commands';
 import { FileChooser, type FileChooserHandle } from '../fileChooser';
@@ -34,6 +35,10 @@ import {
   type Scene,
 } from './screenFacts';
 import { useExactPages } from './useExactPages';
+import { PadSheet } from './PadSheet';
+import { useSheet } from './sheet';
+import { TitlePageSheet, withField } from './TitlePageSheet';
+import { useExport } from '../../safety/export/useExport';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -50,6 +55,9 @@ interface Current {
   text: string;
   index: number;
 }
+
+/** A script without a pad gets one empty action to start from. */
+const newPad = (): Element[] => [{ type: 'action', text: '', lang: null }];
 
 function ToggleItem(props: {
   icon: string;
@@ -185,18 +193,26 @@ export function EditorScreen(props: EditorScreenProps) {
   const initial = props.document;
   const [title, setTitle] = useState(initial.title);
   const [elements, setElements] = useState<Element[]>(initial.elements);
+  const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
+  const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
   const [current, setCurrent] = useState<Current>({ type: null, text: '', index: -1 });
   const [outlineShown, setOutlineShown] = useState(true);
   const [drawerShown, setDrawerShown] = useState(false);
   const editor = useRef<ElementEditor | null>(null);
+  const padEditor = useRef<ElementEditor | null>(null);
   const chooser = useRef<FileChooserHandle>(null);
   const platform = useMemo(() => detectPlatform(), []);
 
   const script = useMemo<ScriptDocument>(
-    () => ({ ...initial, title, elements }),
-    [initial, title, elements],
+    () => ({ ...initial, title, elements, pad, titlePage }),
+    [initial, title, elements, pad, titlePage],
   );
   useLibrarySave(props.store, props.id, script, props.bindClose);
+  const { openExport, exportView } = useExport(() => ({
+    id: props.id,
+    document: script,
+    numbers: props.numbers,
+  }));
   const enginePages = useExactPages(elements, (breaks) => editor.current?.setExactBreaks(breaks));
 
   useEffect(() => {
@@ -209,9 +225,27 @@ export function EditorScreen(props: EditorScreenProps) {
     [],
   );
 
-  // Commands from menus and events act on the editor, which then takes the focus back.
+  const touch = typeof navigator !== 'undefined' && navigator.maxTouchPoints >= 1;
+  // After a sheet has gone the script editor is the active editor again, and the status
+  // line follows its cursor rather than the pad's.
+  const backToScript = () => {
+    const script = editor.current;
+    if (!script) return;
+    setCurrent(script.current());
+    if (!touch) script.focus();
+  };
+  const padSheet = useSheet(() => {
+    padEditor.current = null;
+    backToScript();
+  });
+  const titleSheet = useSheet(backToScript);
+  const padOpen = padSheet.state === 'open';
+  const titleOpen = titleSheet.state === 'open';
+  const active = () => padEditor.current ?? editor.current;
+
+  // Commands from menus and events act on the active editor, which then takes the focus back.
   const act = (command: (e: ElementEditor) => void) => {
-    const target = editor.current;
+    const target = active();
     if (!target) return;
     command(target);
     target.focus();
@@ -232,12 +266,15 @@ export function EditorScreen(props: EditorScreenProps) {
   const scenesKey = currentScenes.map((scene) => `${scene.elIndex}:${scene.text}`).join('\n');
   // The key stands for the list: the same scenes keep the same array.
   const scenes = useMemo(() => currentScenes, [scenesKey]);
+  const closePadNow = padSheet.closeNow;
   const chooseScene = useCallback(
-    (scene: Scene) => editor.current?.moveToElement(scene.elIndex),
-    [],
+    (scene: Scene) => {
+      closePadNow();
+      editor.current?.moveToElement(scene.elIndex);
+    },
+    [closePadNow],
   );
   const zen = props.view.mode === 'zen';
-  const touch = typeof navigator !== 'undefined' && navigator.maxTouchPoints >= 1;
 
   const menus: Menu[] = [
     {
@@ -245,6 +282,8 @@ export function EditorScreen(props: EditorScreenProps) {
       entries: () => [
         { label: 'New script', action: () => postCommand(window, 'menu:new-script') },
         { label: 'Open…', action: () => chooser.current?.open() },
+        { label: 'Title page', checked: titleOpen, action: titleSheet.toggle },
+        { label: 'Export…', shortcut: shortcut(platform, 'E', true), action: openExport },
         'rule',
         { label: 'Scripts', action: props.goHome },
       ],
@@ -263,7 +302,7 @@ export function EditorScreen(props: EditorScreenProps) {
     {
       title: 'Format',
       entries: () => {
-        const dual = editor.current?.dualState() ?? null;
+        const dual = active()?.dualState() ?? null;
         return [
           ...ELEMENT_TYPES.map((type, i) => ({
             label: labelOfType(type),
@@ -297,6 +336,8 @@ export function EditorScreen(props: EditorScreenProps) {
       title: 'View',
       entries: () => [
         { label: 'Outline', checked: outlineShown, action: () => setOutlineShown(!outlineShown) },
+        'rule',
+        { label: 'Pad', checked: padOpen, action: padSheet.toggle },
         'rule',
         {
           label: 'Zen',
@@ -334,7 +375,22 @@ export function EditorScreen(props: EditorScreenProps) {
           pressed={outlineShown}
           onClick={() => setOutlineShown(!outlineShown)}
         />
+        <ToggleItem
+          icon="❡"
+          label="Title page"
+          item="title-page"
+          title="Title, credit, author, draft date, contact — what the exported file opens with"
+          pressed={titleOpen}
+          onClick={titleSheet.toggle}
+        />
+        <ToggleItem icon="✎" label="Pad" item="pad" pressed={padOpen} onClick={padSheet.toggle} />
         <RailSpacer />
+        <button type="button" class="rail-item" title="Save a .fountain copy" onClick={openExport}>
+          <span class="rail-icon" aria-hidden="true">
+            ⇪
+          </span>
+          <span class="rail-label">Export</span>
+        </button>
         <ToggleItem
           icon="⌗"
           label="Fountain"
@@ -380,6 +436,33 @@ export function EditorScreen(props: EditorScreenProps) {
               setCurrent({ type, text, index });
             }}
           />
+          {padSheet.state !== 'closed' && (
+            <PadSheet
+              pad={pad}
+              closing={padSheet.state === 'closing'}
+              onClose={padSheet.close}
+              autofocus={!touch}
+              typewriter={() => props.typewriter}
+              onEditor={(handle) => {
+                padEditor.current = handle;
+              }}
+              onChange={(list, type, text, index) => {
+                setPad(list);
+                setCurrent({ type, text, index });
+              }}
+            />
+          )}
+          {titleSheet.state !== 'closed' && (
+            <TitlePageSheet
+              title={title}
+              titlePage={titlePage}
+              closing={titleSheet.state === 'closing'}
+              onClose={titleSheet.close}
+              autofocus={!touch}
+              onTitle={setTitle}
+              onField={(field, text) => setTitlePage((page) => withField(page, field, text))}
+            />
+          )}
         </div>
         {drawerShown && <SourceDrawer elements={elements} />}
         <StatusLine elements={elements} current={current} enginePages={enginePages} />
@@ -388,6 +471,7 @@ export function EditorScreen(props: EditorScreenProps) {
         chooser={chooser}
         onFile={(name, text) => postCommand(window, 'open-fountain', { name, text })}
       />
+      {exportView}
     </div>
   );
 }

@@ -1,0 +1,87 @@
+// PDF export of the reference script from the page, in Chromium: the time from pressing Export
+// to the download, and keystroke-to-paint while the layout worker makes the PDF.
+// Usage: node bench/export_bench.mjs script.fountain   (needs the built page in build/web)
+import { readFileSync } from 'node:fs';
+import { openPage, startApp } from '../tests/e2e/harness.mjs';
+
+const kBudgetMs = 16;
+
+const file = process.argv[2];
+if (!file) {
+  console.error('usage: node bench/export_bench.mjs script.fountain');
+  process.exit(2);
+}
+const text = readFileSync(file, 'utf8');
+
+const app = await startApp();
+try {
+  await app.browser.addInitScript(() => {
+    delete Window.prototype.showSaveFilePicker;
+    delete window.showSaveFilePicker;
+  });
+  const { page } = await openPage(app);
+  await page.evaluate(
+    (fountain) =>
+      window.dispatchEvent(
+        new CustomEvent('fennel:shell', {
+          detail: { type: 'open-fountain', payload: { name: 'feature.fountain', text: fountain } },
+        }),
+      ),
+    text,
+  );
+  await page.locator('.screen.editor .ProseMirror').waitFor();
+  const elements = await page.locator('.ProseMirror .el').count();
+
+  // The cursor at the end of the last action, and a probe on every key.
+  await page.locator('.ProseMirror .el-action').last().click();
+  await page.evaluate(() => {
+    window.__samples = [];
+    window.addEventListener(
+      'keydown',
+      (event) => {
+        if (event.key !== 'a') return;
+        const at = event.timeStamp;
+        requestAnimationFrame(() =>
+          setTimeout(() => window.__samples.push(performance.now() - at), 0),
+        );
+      },
+      true,
+    );
+  });
+
+  // Types while the PDF is made, until the file is saved.
+  const run = async () => {
+    await page.keyboard.press('Control+Shift+E');
+    const dialog = page.getByRole('dialog', { name: 'Export screenplay' });
+    await dialog.waitFor();
+    const download = page.waitForEvent('download', { timeout: 120_000 });
+    const start = Date.now();
+    await dialog.getByRole('button', { name: 'Export', exact: true }).click();
+    let saved = false;
+    const done = download.then((result) => {
+      saved = true;
+      return result;
+    });
+    while (!saved) {
+      await page.keyboard.press('a');
+      await page.waitForTimeout(25);
+    }
+    const result = await done;
+    return { ms: Date.now() - start, size: readFileSync(await result.path()).length };
+  };
+
+  const cold = await run();
+  const warm = await run();
+  const samples = (await page.evaluate(() => window.__samples)).sort((a, b) => a - b);
+  const at = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
+  const row = (name, value, budget = '') =>
+    console.log(`${name.padEnd(44)} ${value.padStart(10)}   ${budget}`);
+  console.log(`\nPDF export, ${elements} elements (Chromium)`);
+  row('Export to saved, first (engine loads)', `${cold.ms} ms`, `${cold.size} bytes`);
+  row('Export to saved, again', `${warm.ms} ms`);
+  row(`keystroke to paint during it, median (${samples.length})`, `${at(0.5).toFixed(2)} ms`);
+  row('keystroke to paint during it, p95', `${at(0.95).toFixed(2)} ms`, `budget ${kBudgetMs} ms`);
+  await page.close();
+} finally {
+  await app.stop();
+}
