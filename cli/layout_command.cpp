@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "build_folders.h"
 #include "convert.h"
 #include "fennel/engine.h"
 
 namespace fennel::cli {
-namespace {
-
-// The build puts the fonts in the folder "fonts" beside the program's own folder.
-std::string font_folder() {
-  std::error_code ec;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "fonts";
-  return (program.parent_path().parent_path() / "fonts").string();
-}
-
-}  // namespace
-
 int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostream& err) {
   std::string error;
   const std::optional<InputScript> input = read_input(options.input, error);
@@ -26,7 +15,8 @@ int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostr
     err << "fennel: " << error << "\n";
     return kExitFailure;
   }
-  EngineOrError created = create_engine(font_folder_loader(font_folder()));
+  EngineOrError created =
+      create_engine(font_folder_loader(folder_beside_program("fonts", "fonts")));
   if (!created.engine) {
     err << "fennel: " << created.error << "\n";
     return kExitFailure;

@@ -2,24 +2,14 @@
 
 #include <filesystem>
 
+#include "build_folders.h"
 #include "fennel/engine.h"
 #include "fennel/pdf.h"
 
 namespace fennel::cli {
-namespace {
-
-// The build puts the fonts in the folder "fonts" beside the program's own folder.
-std::string font_folder() {
-  std::error_code ec;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "fonts";
-  return (program.parent_path().parent_path() / "fonts").string();
-}
-
-}  // namespace
-
 std::string write_pdf_output(const InputScript& input, const OutputOptions& options) {
-  EngineOrError created = create_engine(font_folder_loader(font_folder()));
+  EngineOrError created =
+      create_engine(font_folder_loader(folder_beside_program("fonts", "fonts")));
   if (!created.engine) {
     if (options.report != nullptr) options.report->error = created.error;
     return {};

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "atomic_file.h"
+#include "build_folders.h"
 #include "convert.h"
 #include "http.h"
 
@@ -148,10 +149,7 @@ void serve_connection(int fd, std::filesystem::path root) {
 }  // namespace
 
 std::string default_web_root() {
-  std::error_code ec;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "build/web";
-  return (program.parent_path().parent_path() / "web").string();
+  return folder_beside_program("web", "build/web");
 }
 
 int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
