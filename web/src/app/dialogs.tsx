@@ -10,11 +10,13 @@ import { markEscapeHandled } from './escape';
 interface ModalProps {
   role: 'alertdialog' | 'dialog';
   label: string;
+  /** Extra style classes beside "modal". */
+  class?: string;
   onDismiss: () => void;
   children: ComponentChildren;
 }
 
-function Modal({ role, label, onDismiss, children }: ModalProps) {
+export function Modal({ role, label, class: extraClass, onDismiss, children }: ModalProps) {
   const ref = useRef<HTMLDialogElement>(null);
   const dismiss = useRef(onDismiss);
   dismiss.current = onDismiss;
@@ -30,7 +32,7 @@ function Modal({ role, label, onDismiss, children }: ModalProps) {
   return (
     <dialog
       ref={ref}
-      class="modal"
+      class={extraClass ? `modal ${extraClass}` : 'modal'}
       role={role}
       aria-modal="true"
       aria-label={label}
