@@ -16,12 +16,14 @@ import {
   readRecord,
 } from '../engine';
 import type { IndexEntry, ScriptDocument } from '../engine/types';
+import { deleteVersions } from '../safety/versions';
 import type { Store } from './store';
+
+export { versionsKey } from '../safety/versions';
 
 export const kLibraryKey = 'fennel.library.v1';
 export const kLegacySingleKey = 'fennel.doc.v1';
 export const recordKey = (id: string) => `fennel.docs.${id}`;
-export const versionsKey = (id: string) => `fennel.snaps.${id}`;
 
 /** The stored index as it stands; anything that is not a JSON array reads as empty. */
 function readIndex(store: Store): IndexEntry[] {
@@ -96,7 +98,7 @@ export const putBack = (store: Store, id: string) => setHidden(store, id, false)
 
 export function deleteScript(store: Store, id: string): void {
   store.remove(recordKey(id));
-  store.remove(versionsKey(id));
+  deleteVersions(store, id);
   writeIndex(
     store,
     readIndex(store).filter((entry) => !isEntry(entry) || entry.id !== id),

@@ -15,6 +15,7 @@ import { createScript, loadScript, migrateLegacy } from './library';
 import { installImportHandshake } from './open/importHandshake';
 import { callShell, shellBridge } from './shell';
 import { requestPersistence, type Store } from './store';
+import { storeHistory } from '../safety/versions';
 import {
   applyView,
   kNumbersKey,
@@ -31,7 +32,7 @@ type Route = { name: 'home' } | { name: 'editor'; id: string; document: ScriptDo
 
 export interface Operations {
   openScript(id: string): void;
-  openNewDocument(document: ScriptDocument): void;
+  openNewDocument(document: ScriptDocument): string | null;
   newScript(): void;
   openText(name: string, text: string): void;
 }
@@ -81,17 +82,19 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     const document = loadScript(store, id);
     if (document) leaveTo({ name: 'editor', id, document });
   };
-  const openNewDocument = (document: ScriptDocument) => {
+  /** The new script's id, or null when the store refused it. */
+  const openNewDocument = (document: ScriptDocument): string | null => {
     // The open script is written before the new one, so the new one tops Recent.
     closeEditor.current?.();
     let id: string;
     try {
       id = createScript(store, document);
     } catch {
-      return; // The store refused the new record: stay where we are, say nothing.
+      return null; // The store refused the new record: stay where we are, say nothing.
     }
     const created = loadScript(store, id);
     if (created) setRoute({ name: 'editor', id, document: created });
+    return id;
   };
   const operations: Operations = {
     openScript,
@@ -99,8 +102,10 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     newScript: () => openNewDocument(blankScript()),
     openText: (name, text) => {
       const opened = readOpenedText(name, text);
-      if (!opened.ok) setMessage(opened.message);
-      else openNewDocument(opened.document);
+      if (!opened.ok) return setMessage(opened.message);
+      const id = openNewDocument(opened.document);
+      // Stored before the editor screen mounts, so its History panel lists them at once.
+      if (id !== null) storeHistory(store, id, opened.document.history ?? []);
     },
   };
   // Long-lived listeners reach the root only through this, so they act on the current state.

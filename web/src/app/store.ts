@@ -73,3 +73,12 @@ export async function requestPersistence(): Promise<void> {
     // Not every platform offers it, and a refusal changes nothing we do.
   }
 }
+
+/** Whether the browser has marked this origin's data persistent; a failed question is a no. */
+export async function storagePersisted(): Promise<boolean> {
+  try {
+    return (await navigator.storage?.persisted?.()) === true;
+  } catch {
+    return false;
+  }
+}

@@ -39,6 +39,11 @@ import { PadSheet } from './PadSheet';
 import { useSheet } from './sheet';
 import { TitlePageSheet, withField } from './TitlePageSheet';
 import { useExport } from '../../safety/export/useExport';
+import { useVersions } from '../../safety/useVersions';
+import { restoredMessage, versionElements, versionsOldestFirst } from '../../safety/versions';
+import { MessageDialog } from '../dialogs';
+import { shellBridge } from '../shell';
+import { HistoryPanel } from './HistoryPanel';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -202,16 +207,23 @@ export function EditorScreen(props: EditorScreenProps) {
   const padEditor = useRef<ElementEditor | null>(null);
   const chooser = useRef<FileChooserHandle>(null);
   const platform = useMemo(() => detectPlatform(), []);
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const [message, setMessage] = useState<string | null>(null);
+  // What the script editor is created from; a restore hands it a new list and a new key,
+  // which re-creates the editor with the restored elements as one fresh content.
+  const [content, setContent] = useState({ key: 0, elements: initial.elements });
 
   const script = useMemo<ScriptDocument>(
     () => ({ ...initial, title, elements, pad, titlePage }),
     [initial, title, elements, pad, titlePage],
   );
   useLibrarySave(props.store, props.id, script, props.bindClose);
+  const versions = useVersions(props.store, props.id, script);
   const { openExport, exportView } = useExport(() => ({
     id: props.id,
     document: script,
     numbers: props.numbers,
+    versions: () => versionsOldestFirst(props.store, props.id),
   }));
   const enginePages = useExactPages(elements, (breaks) => editor.current?.setExactBreaks(breaks));
 
@@ -267,6 +279,26 @@ export function EditorScreen(props: EditorScreenProps) {
   // The key stands for the list: the same scenes keep the same array.
   const scenes = useMemo(() => currentScenes, [scenesKey]);
   const closePadNow = padSheet.closeNow;
+  // One side panel at a time: the pad makes way at once for History, History for the pad.
+  const togglePad = () => {
+    if (padSheet.state !== 'open') setHistoryOpen(false);
+    padSheet.toggle();
+  };
+  const toggleHistory = () => {
+    if (historyOpen) return setHistoryOpen(false);
+    closePadNow();
+    versions.refresh();
+    setHistoryOpen(true);
+  };
+  const restore = (at: string) => {
+    const version = versions.takeForRestore(at);
+    if (!version) return;
+    const restored = versionElements(version);
+    setTitle(version.title);
+    setElements(restored);
+    setContent((old) => ({ key: old.key + 1, elements: restored }));
+    setMessage(restoredMessage(version.at));
+  };
   const chooseScene = useCallback(
     (scene: Scene) => {
       closePadNow();
@@ -337,7 +369,8 @@ export function EditorScreen(props: EditorScreenProps) {
       entries: () => [
         { label: 'Outline', checked: outlineShown, action: () => setOutlineShown(!outlineShown) },
         'rule',
-        { label: 'Pad', checked: padOpen, action: padSheet.toggle },
+        { label: 'Pad', checked: padOpen, action: togglePad },
+        { label: 'History', checked: historyOpen, action: toggleHistory },
         'rule',
         {
           label: 'Zen',
@@ -383,7 +416,14 @@ export function EditorScreen(props: EditorScreenProps) {
           pressed={titleOpen}
           onClick={titleSheet.toggle}
         />
-        <ToggleItem icon="✎" label="Pad" item="pad" pressed={padOpen} onClick={padSheet.toggle} />
+        <ToggleItem icon="✎" label="Pad" item="pad" pressed={padOpen} onClick={togglePad} />
+        <ToggleItem
+          icon="↺"
+          label="History"
+          item="history"
+          pressed={historyOpen}
+          onClick={toggleHistory}
+        />
         <RailSpacer />
         <button type="button" class="rail-item" title="Save a .fountain copy" onClick={openExport}>
           <span class="rail-icon" aria-hidden="true">
@@ -424,7 +464,8 @@ export function EditorScreen(props: EditorScreenProps) {
         <div class="sheet">
           {outlineShown && scenes.length > 0 && <Outline scenes={scenes} choose={chooseScene} />}
           <ElementEditorView
-            initial={initial.elements}
+            key={content.key}
+            initial={content.elements}
             host="script"
             autofocus={!touch}
             typewriter={() => props.typewriter}
@@ -452,6 +493,15 @@ export function EditorScreen(props: EditorScreenProps) {
               }}
             />
           )}
+          {historyOpen && (
+            <HistoryPanel
+              listing={versions.listing}
+              desktop={shellBridge(window) !== undefined}
+              onSave={versions.saveNow}
+              onExport={openExport}
+              onRestore={restore}
+            />
+          )}
           {titleSheet.state !== 'closed' && (
             <TitlePageSheet
               title={title}
@@ -472,6 +522,7 @@ export function EditorScreen(props: EditorScreenProps) {
         onFile={(name, text) => postCommand(window, 'open-fountain', { name, text })}
       />
       {exportView}
+      {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
     </div>
   );
 }

@@ -3,7 +3,7 @@
  * afterwards; a PDF answers with the message to show, or null.
  */
 import { writeFdx, writeFountainFile, writePlainText, writeProjectFile } from '../../engine';
-import type { ScriptDocument } from '../../engine/types';
+import type { ScriptDocument, Version } from '../../engine/types';
 import type { LayoutEngine } from '../../engine/layout';
 import type { ExportFormat } from './formats';
 import { SaveFailed, saveBytes, saveText, type SaveSetting } from './save';
@@ -22,6 +22,8 @@ export interface ExportInput {
   id: string;
   document: ScriptDocument;
   numbers: boolean;
+  /** The script's versions, which a project file carries as its history. */
+  versions?: () => readonly Version[];
 }
 
 /** The text of a text format, from the engine's writers. */
@@ -37,7 +39,7 @@ export function exportText(format: Exclude<ExportFormat, 'pdf'>, input: ExportIn
       return writePlainText(doc, numbers);
     case 'fennel':
       // The engine stamps the application's name and version itself.
-      return writeProjectFile(document, input.id);
+      return writeProjectFile(document, input.id, input.versions?.() ?? []);
   }
 }
 

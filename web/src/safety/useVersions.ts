@@ -1,0 +1,67 @@
+/**
+ * Keeps versions of the open script: every minute while the editor screen is open and once
+ * more when it closes, and on request. Holds the History panel's listing, which is read from
+ * the store only when asked and after each version kept here.
+ */
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import type { Store } from '../app/store';
+import type { Element, Version } from '../engine/types';
+import {
+  findVersion,
+  keepVersion,
+  kVersionCheckMs,
+  listVersions,
+  type VersionListing,
+} from './versions';
+
+export interface VersionKeeping {
+  listing: VersionListing[];
+  /** Reads the listing from the store again. */
+  refresh: () => void;
+  /** Keeps a version even within five minutes of the last one ("Save a version"). */
+  saveNow: () => void;
+  /**
+   * The version to restore, after keeping the current text (forced) so the restore can be
+   * undone; null when the version has gone.
+   */
+  takeForRestore: (at: string) => Version | null;
+}
+
+export function useVersions(
+  store: Store,
+  id: string,
+  script: { title: string; elements: readonly Element[] },
+): VersionKeeping {
+  const latest = useRef(script);
+  latest.current = script;
+  const [listing, setListing] = useState<VersionListing[]>([]);
+  const refresh = useCallback(() => setListing(listVersions(store, id)), [store, id]);
+
+  useEffect(() => {
+    const timer = setInterval(() => {
+      if (keepVersion(store, id, latest.current)) refresh();
+    }, kVersionCheckMs);
+    return () => {
+      clearInterval(timer);
+      keepVersion(store, id, latest.current);
+    };
+  }, [store, id, refresh]);
+
+  const saveNow = useCallback(() => {
+    keepVersion(store, id, latest.current, true);
+    refresh();
+  }, [store, id, refresh]);
+
+  const takeForRestore = useCallback(
+    (at: string) => {
+      const version = findVersion(store, id, at);
+      if (!version) return null;
+      keepVersion(store, id, latest.current, true);
+      refresh();
+      return version;
+    },
+    [store, id, refresh],
+  );
+
+  return { listing, refresh, saveNow, takeForRestore };
+}
