@@ -2,12 +2,16 @@
 // Usage: node bench/editor_bench.mjs script.fountain   (needs the built page in build/web)
 //
 // Each sample runs from the key event to the first task after the next animation frame,
-// which is when the frame carrying the change has been painted.
+// which is when the frame carrying the change has been painted. The budgeted figure is taken
+// with Chromium drawing a frame as soon as one is due; at the display's fixed frame rate a
+// sample also waits for the next refresh, which an empty editable page shows on its own
+// (printed beside it as the floor of that measurement).
 import { readFileSync } from 'node:fs';
 import { openPage, startApp } from '../tests/e2e/harness.mjs';
 
 const kBudgetMs = 16;
 const kSamples = 300;
+const kUnpaced = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
 
 const file = process.argv[2];
 if (!file) {
@@ -16,41 +20,8 @@ if (!file) {
 }
 const text = readFileSync(file, 'utf8');
 
-const app = await startApp();
-try {
-  const { page } = await openPage(app);
-  await page.evaluate(
-    (fountain) =>
-      window.dispatchEvent(
-        new CustomEvent('fennel:shell', {
-          detail: { type: 'open-fountain', payload: { name: 'feature.fountain', text: fountain } },
-        }),
-      ),
-    text,
-  );
-  await page.locator('.screen.editor .ProseMirror').waitFor();
-  const elements = await page.locator('.ProseMirror .el').count();
-  // Steady state: the engine has laid the script out once.
-  await page.waitForFunction(
-    () => !document.querySelector('[data-status="pages"]')?.textContent?.startsWith('≈'),
-    null,
-    { timeout: 60_000 },
-  );
-  const pages = await page.locator('[data-status="pages"]').innerText();
-
-  // The cursor at the end of an action in the middle of the script.
-  await page.evaluate(() => {
-    const actions = document.querySelectorAll('.ProseMirror .el-action');
-    const target = actions[Math.floor(actions.length / 2)];
-    target.scrollIntoView({ block: 'center' });
-    const range = document.createRange();
-    range.selectNodeContents(target);
-    range.collapse(false);
-    const selection = getSelection();
-    selection.removeAllRanges();
-    selection.addRange(range);
-    target.closest('.ProseMirror').focus();
-  });
+/** Installs the sampler: key event to the first task after the next frame. */
+async function recordKeystrokes(page) {
   await page.evaluate(() => {
     window.__samples = [];
     window.addEventListener(
@@ -64,22 +35,90 @@ try {
       true,
     );
   });
+}
+
+async function typeAndCollect(page) {
   const letters = 'the kettle whistles and nobody moves ';
   for (let i = 0; i < kSamples; i++) {
-    await page.keyboard.press(
-      letters[i % letters.length] === ' ' ? 'Space' : letters[i % letters.length],
-    );
+    const key = letters[i % letters.length];
+    await page.keyboard.press(key === ' ' ? 'Space' : key);
     await page.waitForTimeout(25);
   }
   await page.waitForTimeout(200);
   const samples = (await page.evaluate(() => window.__samples)).sort((a, b) => a - b);
   const at = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
-  const row = (name, value, budget) =>
-    console.log(`${name.padEnd(44)} ${value.padStart(10)}   ${budget}`);
-  console.log(`\neditor, ${elements} elements, ${pages}, ${samples.length} keystrokes (Chromium)`);
-  row('keystroke to paint, median', `${at(0.5).toFixed(2)} ms`, '');
-  row('keystroke to paint, p95', `${at(0.95).toFixed(2)} ms`, `budget ${kBudgetMs} ms`);
-  await page.close();
-} finally {
-  await app.stop();
+  return { count: samples.length, median: at(0.5), p95: at(0.95) };
 }
+
+/** The script editor with the reference script, the cursor in the middle of it. */
+async function scriptEditor(extraArgs) {
+  const app = await startApp({ extraArgs });
+  const { page } = await openPage(app);
+  await page.evaluate(
+    (fountain) =>
+      window.dispatchEvent(
+        new CustomEvent('fennel:shell', {
+          detail: { type: 'open-fountain', payload: { name: 'feature.fountain', text: fountain } },
+        }),
+      ),
+    text,
+  );
+  await page.locator('.screen.editor .ProseMirror').waitFor();
+  // Steady state: the engine has laid the script out once.
+  await page.waitForFunction(
+    () => !document.querySelector('[data-status="pages"]')?.textContent?.startsWith('≈'),
+    null,
+    { timeout: 60_000 },
+  );
+  const elements = await page.locator('.ProseMirror .el').count();
+  const pages = await page.locator('[data-status="pages"]').innerText();
+  await page.evaluate(() => {
+    const actions = document.querySelectorAll('.ProseMirror .el-action');
+    const target = actions[Math.floor(actions.length / 2)];
+    target.scrollIntoView({ block: 'center' });
+    const range = document.createRange();
+    range.selectNodeContents(target);
+    range.collapse(false);
+    const selection = getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    target.closest('.ProseMirror').focus();
+  });
+  await page.waitForTimeout(300);
+  await recordKeystrokes(page);
+  return { app, page, elements, pages };
+}
+
+/** The same measurement on an editable page holding one line: what the browser alone costs. */
+async function emptyPage() {
+  const app = await startApp();
+  const { page } = await openPage(app);
+  await page.setContent('<div contenteditable style="font: 16px monospace">hello</div>');
+  await page.focus('div');
+  await recordKeystrokes(page);
+  return { app, page };
+}
+
+async function measure(open) {
+  const opened = await open();
+  try {
+    return { ...opened, ...(await typeAndCollect(opened.page)) };
+  } finally {
+    await opened.app.stop();
+  }
+}
+
+const row = (name, value, budget = '') =>
+  console.log(`${name.padEnd(52)} ${value.padStart(18)}   ${budget}`);
+const pair = (m) => `${m.median.toFixed(2)} / ${m.p95.toFixed(2)} ms`;
+
+const unpaced = await measure(() => scriptEditor(kUnpaced));
+const paced = await measure(() => scriptEditor([]));
+const floor = await measure(emptyPage);
+console.log(
+  `\neditor, ${unpaced.elements} elements, ${unpaced.pages}, ${unpaced.count} keystrokes (Chromium)`,
+);
+row('keystroke to paint, median', `${unpaced.median.toFixed(2)} ms`);
+row('keystroke to paint, p95', `${unpaced.p95.toFixed(2)} ms`, `budget ${kBudgetMs} ms`);
+row('at the display frame rate, median / p95', pair(paced));
+row('  floor: an empty editable page, median / p95', pair(floor));

@@ -47,7 +47,11 @@ const blocks = (page) =>
   page.locator('.ProseMirror .el').evaluateAll((els) =>
     els.map((el) => ({
       type: el.dataset.element,
-      cls: [...el.classList].filter((c) => c.startsWith('dual-')).join(),
+      // The side a block is drawn on, checked against the layout the style sheet gives it.
+      cls:
+        el.querySelector(':scope > .dual-side')?.classList[1] ??
+        (getComputedStyle(el).float === 'left' ? 'floating without a side' : ''),
+      float: getComputedStyle(el).float,
     })),
   );
 
@@ -122,6 +126,10 @@ describe('typing a screenplay', () => {
     assert.deepEqual(
       (await blocks(page)).map((b) => b.cls),
       ['', '', 'dual-left', 'dual-left', 'dual-right', 'dual-right', 'dual-right', '', '', '', ''],
+    );
+    assert.deepEqual(
+      (await blocks(page)).map((b) => b.float),
+      ['none', 'none', 'left', 'left', 'none', 'none', 'none', 'none', 'none', 'none', 'none'],
     );
     // Capitals are shown, not stored.
     assert.equal(await page.locator('.el-character').first().innerText(), 'RAVI');
@@ -289,11 +297,11 @@ describe('page marks against the PDF layout', () => {
     const marks = await page.locator('.ProseMirror').evaluate((root) => {
       const found = [];
       let index = 0;
-      for (const child of root.children) {
-        if (child.classList.contains('el')) index++;
-        else if (child.classList.contains('page-mark')) {
-          found.push({ page: Number(child.textContent.replace('page ', '')), element: index });
-        }
+      for (const block of root.children) {
+        const mark = block.querySelector(':scope > .page-mark');
+        if (mark)
+          found.push({ page: Number(mark.textContent.replace('page ', '')), element: index });
+        index++;
       }
       return found;
     });

@@ -110,7 +110,8 @@ function staticServer(port) {
 }
 
 /** Starts the server and a browser; `stop()` ends both. */
-export async function startApp() {
+/** `extraArgs` go to Chromium after the usual ones (the benchmarks use them). */
+export async function startApp({ extraArgs = [] } = {}) {
   if (!existsSync(join(webRoot, 'index.html'))) {
     throw new Error('build/web/index.html is missing: run `make build` (npm run build) first');
   }
@@ -137,7 +138,7 @@ export async function startApp() {
   const browser = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: chromiumArgs,
+    args: [...chromiumArgs, ...extraArgs],
     viewport: { width: 1280, height: 860 },
   });
   return {

@@ -1,8 +1,10 @@
 /**
- * Dual dialogue on screen: the pairs that the pairing rule forms get the column classes
- * `dual-left` / `dual-right`; a marked cue that forms no pair gets `dual-lone`, which shows
- * " ^" after its name. The rule runs again only when the types or dual marks changed, so
- * typing inside an element just carries the classes along.
+ * Dual dialogue on screen: the blocks of the pairs that the pairing rule forms carry a hidden
+ * side marker `dual-left` / `dual-right` at their start, which the style sheet turns into the
+ * two columns; a marked cue that forms no pair carries `dual-lone`, shown as " ^" after its
+ * name. Markers inside the blocks rather than classes on them keep the redraw of a long
+ * script from scanning every pair for every block. The rule runs again only when the types
+ * or dual marks changed, so typing inside an element just carries the markers along.
  */
 import type { Node as PmNode } from 'prosemirror-model';
 import { Plugin, PluginKey } from 'prosemirror-state';
@@ -27,6 +29,23 @@ function structureSignature(doc: PmNode): string {
   return signature;
 }
 
+function sideMarker(cls: string): HTMLElement {
+  const marker = document.createElement('span');
+  marker.className = `dual-side ${cls}`;
+  marker.contentEditable = 'false';
+  marker.setAttribute('aria-hidden', 'true');
+  return marker;
+}
+
+/** The side class of a rendered block, read from its marker. */
+export function dualSideOf(block: Element): 'dual-left' | 'dual-right' | 'dual-lone' | null {
+  const marker = block.querySelector(':scope > .dual-side');
+  for (const side of ['dual-left', 'dual-right', 'dual-lone'] as const) {
+    if (marker?.classList.contains(side)) return side;
+  }
+  return null;
+}
+
 function drawPairs(doc: PmNode, signature: string): DualState {
   const blocks: { type: ElementType; text: string; lang: null; dual?: boolean }[] = [];
   let anyDual = false;
@@ -42,7 +61,18 @@ function drawPairs(doc: PmNode, signature: string): DualState {
     const side = sides[index];
     let cls: string | null = side ? `dual-${side}` : null;
     if (!side && node.attrs.dual === true && node.type.name === 'character') cls = 'dual-lone';
-    if (cls) decorations.push(Decoration.node(offset, offset + node.nodeSize, { class: cls }));
+    // The left column's last block keeps the usual gap to what follows both columns.
+    if (side === 'left' && sides[index + 1] !== 'left') cls += ' dual-last';
+    if (cls) {
+      const marker = cls;
+      decorations.push(
+        Decoration.widget(offset + 1, () => sideMarker(marker), {
+          side: -1,
+          ignoreSelection: true,
+          key: marker,
+        }),
+      );
+    }
   });
   return { signature, decorations: DecorationSet.create(doc, decorations) };
 }

@@ -3,6 +3,7 @@ import { undoDepth } from 'prosemirror-history';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { Element, ElementType } from '../engine/types';
 import { kHistoryDepth, type ElementEditor } from './editor';
+import { dualSideOf } from './dualPlugin';
 import { docFromElements, editorSchema, elementsFromDoc } from './schema';
 import { clipboard, cursorAt, el, makeEditor, press, shape, startEngine, type } from './testing';
 
@@ -187,9 +188,7 @@ describe('dual dialogue', () => {
       el('character', 'C', { dual: true }),
       el('dialogue', 'c'),
     ]);
-    const classes = [...editor.view.dom.querySelectorAll('.el')].map((b) =>
-      [...b.classList].filter((c) => c.startsWith('dual-')).join(),
-    );
+    const classes = [...editor.view.dom.querySelectorAll('.el')].map((b) => dualSideOf(b) ?? '');
     expect(classes).toEqual([
       'dual-left',
       'dual-left',

@@ -5,7 +5,9 @@
  */
 import { history, redo, undo } from 'prosemirror-history';
 import type { Node as PmNode } from 'prosemirror-model';
-import { EditorState, Plugin, TextSelection, type Command } from 'prosemirror-state';
+import { EditorState, Plugin, Selection, TextSelection, type Command } from 'prosemirror-state';
+import { keymap } from 'prosemirror-keymap';
+import { Mapping } from 'prosemirror-transform';
 import { EditorView } from 'prosemirror-view';
 import { isEscapeHandled, markEscapeHandled } from '../app/escape';
 import { makeIdsUnique } from '../engine';
@@ -23,6 +25,7 @@ import {
 import { pageMarksPlugin, sceneNumbersPlugin, setExactBreaks, type PageBreak } from './pageMarks';
 import { handlePaste } from './paste';
 import { placeholderPlugin } from './placeholder';
+import { RenderWindow } from './renderWindow';
 import { docFromElements, editorSchema, elementsFromDoc } from './schema';
 
 export const kHistoryDepth = 100;
@@ -72,6 +75,7 @@ export class ElementEditor {
   private readonly cache = new WeakMap<PmNode, Element>();
   private list: Element[];
   private destroyed = false;
+  private readonly window: RenderWindow | null;
 
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
@@ -88,8 +92,11 @@ export class ElementEditor {
       this.suggestionKeys(),
       elementKeymap(),
       baseKeys(),
+      documentEnds(),
     );
     this.list = elementsFromDoc(doc, this.cache);
+    // Assigned before the view draws its first state, which goes through `apply` already.
+    this.window = null;
     this.view = new EditorView(
       { mount },
       {
@@ -98,6 +105,7 @@ export class ElementEditor {
         dispatchTransaction: (tr) => this.apply(tr),
         handlePaste,
         handleScrollToSelection: (view) => this.typewriterScroll(view),
+        handleKeyPress: typeCharacter,
         handleDOMEvents: {
           beforeinput: (view, event) => {
             const input = (event as InputEvent).inputType;
@@ -110,6 +118,8 @@ export class ElementEditor {
         },
       },
     );
+    const host = mount.closest<HTMLElement>('.editor-host, .pad-editor-host');
+    this.window = host ? new RenderWindow(this.view, host) : null;
     this.report();
   }
 
@@ -165,13 +175,20 @@ export class ElementEditor {
 
   destroy(): void {
     this.destroyed = true;
+    this.window?.destroy();
     this.view.destroy();
   }
 
   private apply(tr: Parameters<EditorView['dispatch']>[0]): void {
     if (this.destroyed) return;
     const { state, transactions } = this.view.state.applyTransaction(tr);
+    if (this.window) {
+      const mapping = new Mapping();
+      for (const t of transactions) mapping.appendMapping(t.mapping);
+      this.window.prepare(this.view.state, state, (pos) => mapping.map(pos));
+    }
     this.view.updateState(state);
+    this.window?.drawn();
     const docChanged = transactions.some((t) => t.docChanged);
     if (docChanged) this.list = elementsFromDoc(state.doc, this.cache);
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
@@ -218,4 +235,56 @@ export class ElementEditor {
     }
     return true;
   }
+}
+
+/**
+ * The start and the end of the script are reached through the document rather than the
+ * browser, which only knows the blocks that are laid out at the moment.
+ */
+function documentEnds(): Plugin {
+  const to =
+    (end: 'start' | 'end', extend: boolean): Command =>
+    (state, dispatch) => {
+      const target = end === 'start' ? Selection.atStart(state.doc) : Selection.atEnd(state.doc);
+      const selection = extend
+        ? TextSelection.between(state.selection.$anchor, target.$head)
+        : target;
+      dispatch?.(state.tr.setSelection(selection).scrollIntoView());
+      return true;
+    };
+  const mac = typeof navigator !== 'undefined' && /Mac|iP(hone|ad|od)/.test(navigator.platform);
+  const bindings: Record<string, Command> = {
+    'Mod-Home': to('start', false),
+    'Mod-End': to('end', false),
+    'Shift-Mod-Home': to('start', true),
+    'Shift-Mod-End': to('end', true),
+  };
+  if (mac) {
+    bindings['Mod-ArrowUp'] = to('start', false);
+    bindings['Mod-ArrowDown'] = to('end', false);
+    bindings['Shift-Mod-ArrowUp'] = to('start', true);
+    bindings['Shift-Mod-ArrowDown'] = to('end', true);
+  }
+  return keymap(bindings);
+}
+
+/**
+ * A plain character typed at a collapsed cursor goes straight into the document. Left to the
+ * browser, the insertion would run its editing machinery over the whole editable page — style,
+ * layout and selection bookkeeping that grow with the script — before the editor reads the
+ * change back. Compositions and anything with a modifier still take the browser's path.
+ */
+function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
+  if (event.isComposing || view.composing || event.ctrlKey || event.metaKey) return false;
+  if (event.charCode === 0) return false;
+  const text = String.fromCharCode(event.charCode);
+  if (/[\r\n]/.test(text)) return false;
+  const { selection } = view.state;
+  if (!(selection instanceof TextSelection) || !selection.empty) return false;
+  const { from, to } = selection;
+  const custom = view.someProp('handleTextInput', (f) =>
+    f(view, from, to, text, () => view.state.tr.insertText(text, from, to)),
+  );
+  if (!custom) view.dispatch(view.state.tr.insertText(text, from, to).scrollIntoView());
+  return true;
 }

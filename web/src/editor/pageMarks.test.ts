@@ -54,8 +54,8 @@ describe('page marks', () => {
     ]);
     expect(labels(editor.view.dom)).toEqual(['page 2', 'page 3']);
     const drawn = editor.view.dom.querySelector('.page-mark');
-    // The mark stands right before the block of element 10.
-    expect(drawn?.nextElementSibling?.textContent).toContain('INT. ROOM 6');
+    // The mark opens the block of element 10.
+    expect(drawn?.parentElement?.textContent).toContain('INT. ROOM 6');
 
     // The same breaks again redraw nothing; typing keeps the exact marks where they were.
     editor.setExactBreaks([
@@ -67,7 +67,7 @@ describe('page marks', () => {
     type(editor, 'a new action line');
     expect(editor.view.dom.querySelector('.page-mark')).toBe(drawn);
     expect(labels(editor.view.dom)).toEqual(['page 2', 'page 3']);
-    expect(drawn?.nextElementSibling?.textContent).toContain('INT. ROOM 6');
+    expect(drawn?.parentElement?.textContent).toContain('INT. ROOM 6');
     editor.destroy();
   });
 

@@ -33,7 +33,7 @@ function blockOffsets(doc: PmNode): number[] {
 }
 
 function pageMark(page: number, exact: boolean): HTMLElement {
-  const mark = document.createElement('div');
+  const mark = document.createElement('span');
   mark.className = exact ? 'page-mark' : 'page-mark page-mark-estimate';
   mark.contentEditable = 'false';
   mark.setAttribute('aria-hidden', 'true');
@@ -44,12 +44,18 @@ function pageMark(page: number, exact: boolean): HTMLElement {
   return mark;
 }
 
+/**
+ * Each mark sits inside the block that starts the page, ahead of its text. Decorations inside
+ * blocks are looked up per block in logarithmic time, whereas ones between blocks are scanned
+ * for every block of the document on every redraw — in a long script that scan alone would
+ * cost more than a keystroke may.
+ */
 function drawMarks(doc: PmNode, breaks: readonly PageBreak[], exact: boolean): PageMarksState {
   const offsets = blockOffsets(doc);
   const decorations = breaks
     .filter((b) => b.element > 0 && b.element < offsets.length)
     .map((b) =>
-      Decoration.widget(offsets[b.element]!, () => pageMark(b.page, exact), {
+      Decoration.widget(offsets[b.element]! + 1, () => pageMark(b.page, exact), {
         side: -1,
         ignoreSelection: true,
         key: `${exact ? '=' : '~'}${b.page}`,

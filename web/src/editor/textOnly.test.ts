@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { EditorState, TextSelection, type Transaction } from 'prosemirror-state';
 import { beforeAll, describe, expect, it } from 'vitest';
+import { dualSideOf } from './dualPlugin';
 import { docFromElements, editorSchema } from './schema';
 import { textOnlyChanges } from './textOnly';
 import { cursorAt, el, makeEditor, press, startEngine, type } from './testing';
@@ -81,7 +82,7 @@ describe('decorations carried through typing', () => {
     const numbers = () => [...root.querySelectorAll('.scene-number')].map((n) => n.textContent);
     const columns = () =>
       [...root.querySelectorAll('.el')].map((b) =>
-        b.classList.contains('dual-left') ? 'L' : b.classList.contains('dual-right') ? 'R' : '-',
+        dualSideOf(b) === 'dual-left' ? 'L' : dualSideOf(b) === 'dual-right' ? 'R' : '-',
       );
     expect(numbers()).toEqual(['1', '2']);
     expect(columns()).toEqual(['-', 'L', 'L', 'R', 'R', '-']);

@@ -1,0 +1,147 @@
+// A long script is laid out only around what the writer sees. These tests make sure that the
+// blocks left out of layout cost the writer nothing: the page keeps its height, and typing
+// after every kind of jump — scrolling, the document's ends, select-all, the outline — lands
+// where the writer put the cursor.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { library, openPage, startApp, stored } from './harness.mjs';
+
+const kScenes = 150; // four elements each: well past the length that is laid out whole
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(async () => {
+  await app?.stop();
+});
+
+function longScript() {
+  const lines = [];
+  for (let n = 1; n <= kScenes; n++) {
+    lines.push(
+      `INT. ROOM ${n} - DAY`,
+      '',
+      `Action in scene ${n}, long enough to wrap `.repeat(3),
+      '',
+    );
+    lines.push(`SPEAKER${n % 7}`, `Line ${n}.`, '');
+  }
+  return lines.join('\n');
+}
+
+async function openLong() {
+  const opened = await openPage(app);
+  const { page } = opened;
+  await page.evaluate(
+    (fountain) =>
+      window.dispatchEvent(
+        new CustomEvent('fennel:shell', {
+          detail: { type: 'open-fountain', payload: { name: 'long.fountain', text: fountain } },
+        }),
+      ),
+    longScript(),
+  );
+  await page.locator('.screen.editor .ProseMirror').waitFor();
+  await page.waitForFunction(() => document.activeElement?.classList.contains('ProseMirror'));
+  const [{ id }] = await library(page);
+  return { ...opened, id };
+}
+
+const host = (page) => page.locator('.editor-host');
+const hiddenBlocks = (page) =>
+  page.evaluate(
+    () =>
+      [...document.querySelectorAll('.ProseMirror > .el')].filter(
+        (block) => getComputedStyle(block).display === 'none',
+      ).length,
+  );
+
+async function savedTexts(page, id) {
+  await page.waitForTimeout(700);
+  return JSON.parse(await stored(page, `fennel.docs.${id}`)).script.map((e) => e.text);
+}
+
+/** Waits until the window has followed a scroll. */
+const settle = (page) =>
+  page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+
+describe('a long script', () => {
+  it('lays out only part of the page but keeps its height', async () => {
+    const { page, problems } = await openLong();
+    await settle(page);
+    const total = await page.locator('.ProseMirror > .el').count();
+    assert.equal(total, kScenes * 4);
+    const hidden = await hiddenBlocks(page);
+    assert.ok(hidden > total / 2, `${hidden} of ${total} blocks left out of layout`);
+
+    const windowed = await host(page).evaluate((el) => el.scrollHeight);
+    const whole = await page.evaluate(() => {
+      const rules = [...document.querySelectorAll('style')].filter((s) =>
+        s.textContent.includes('data-render-window'),
+      );
+      const saved = rules.map((s) => s.textContent);
+      rules.forEach((s) => (s.textContent = ''));
+      const height = document.querySelector('.editor-host').scrollHeight;
+      rules.forEach((s, i) => (s.textContent = saved[i]));
+      return height;
+    });
+    assert.ok(
+      Math.abs(windowed - whole) <= whole * 0.01,
+      `height with the window ${windowed}, laid out whole ${whole}`,
+    );
+
+    // Scrolling to the end brings the last blocks into layout, and a click there types there.
+    await host(page).evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await settle(page);
+    const last = page.locator('.ProseMirror > .el').last();
+    assert.notEqual(await last.evaluate((el) => getComputedStyle(el).display), 'none');
+    await last.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' END');
+    const texts = await savedTexts(page, (await library(page))[0].id);
+    assert.equal(texts.at(-1), `Line ${kScenes}. END`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('types where the cursor went after the ends, select-all and the outline', async () => {
+    const { page, id, problems } = await openLong();
+    const kb = page.keyboard;
+
+    await kb.press('Control+End');
+    await kb.type('!');
+    await kb.press('Control+Home');
+    await kb.type('>');
+    let texts = await savedTexts(page, id);
+    assert.equal(texts[0], '>INT. ROOM 1 - DAY');
+    assert.equal(texts.at(-1), `Line ${kScenes}.!`);
+    assert.equal(texts.length, kScenes * 4);
+
+    // The outline jumps to a scene far down; typing lands at the start of its heading.
+    await page
+      .locator('.outline-scene')
+      .nth(kScenes - 10)
+      .click();
+    await kb.type('#');
+    texts = await savedTexts(page, id);
+    assert.equal(texts[(kScenes - 10) * 4], `#INT. ROOM ${kScenes - 9} - DAY`);
+
+    // Undo reaches back across the jump.
+    await kb.press('Control+z');
+    texts = await savedTexts(page, id);
+    assert.equal(texts[(kScenes - 10) * 4], `INT. ROOM ${kScenes - 9} - DAY`);
+
+    // Select-all spans blocks outside the window; typing replaces all of it.
+    await page.locator('.ProseMirror').focus();
+    await kb.press('Control+a');
+    await kb.type('fresh start');
+    texts = await savedTexts(page, id);
+    assert.deepEqual(texts, ['fresh start']);
+    assert.equal(await hiddenBlocks(page), 0);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});

@@ -1,0 +1,298 @@
+/**
+ * The render window: in a long script only the blocks near what the writer sees — and the
+ * ones holding the selection — take part in layout; the others are left out of it
+ * (`display: none`) and replaced by the room they took when last laid out, so the page keeps
+ * its height and the scroll bar stays true.
+ *
+ * Every change of the caret makes the browser lay out the whole editable page and recompute
+ * its text for the input method, so without this a keystroke costs time in proportion to the
+ * length of the script. The blocks stay in the document and in the DOM; only their boxes go.
+ *
+ * The window is one run of blocks [from, to). It is chosen from the scroll position (a screen
+ * and a half above and below the visible area) and always widened to the selection's blocks
+ * before the editor draws a new selection, so the caret is never put into a block without a
+ * box. Blocks are measured just before they leave the window; a block changed while outside
+ * it is estimated until it is drawn again, and the browser's scroll anchoring absorbs the
+ * difference then.
+ */
+import type { Node as PmNode } from 'prosemirror-model';
+import type { EditorState } from 'prosemirror-state';
+import type { EditorView } from 'prosemirror-view';
+
+/** Scripts shorter than this are laid out whole. */
+export const kWindowMinBlocks = 400;
+/** How far beyond the visible area blocks stay laid out, in heights of that area. */
+const kMarginScreens = 1.5;
+/** Blocks kept on either side of the selection when it jumps outside the window. */
+const kJumpBlocks = 60;
+
+interface Extent {
+  /** From the previous block's bottom to this block's bottom. */
+  advance: number;
+  /** From the previous block's bottom to this block's top (its collapsed top margin). */
+  gap: number;
+}
+
+type Range = readonly [number, number];
+
+let windows = 0;
+
+export class RenderWindow {
+  private readonly extents = new WeakMap<PmNode, Extent>();
+  private readonly style: HTMLStyleElement;
+  private readonly scope: string;
+  private range: Range | null = null;
+  private measured = false;
+  private frame = 0;
+  private width = 0;
+  private readonly resize: ResizeObserver | null;
+
+  constructor(
+    private readonly view: EditorView,
+    private readonly host: HTMLElement,
+  ) {
+    this.scope = `render-window-${++windows}`;
+    view.dom.setAttribute('data-render-window', this.scope);
+    this.style = document.createElement('style');
+    document.head.append(this.style);
+    host.addEventListener('scroll', this.schedule, { passive: true });
+    this.resize =
+      typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => this.resized());
+    this.resize?.observe(view.dom);
+    void document.fonts?.ready.then(() => this.remeasure());
+    this.schedule();
+  }
+
+  /** Blocks currently laid out, or null when all are. */
+  shown(): Range | null {
+    return this.range;
+  }
+
+  /**
+   * Called with the state about to be drawn: widens the window to the selection's blocks
+   * and carries it across inserted or removed blocks, so the editor never draws a caret
+   * into a block without a box.
+   */
+  prepare(previous: EditorState, next: EditorState, mapping: (pos: number) => number): void {
+    if (!this.range) return;
+    if (next.doc.childCount < kWindowMinBlocks) return this.apply(next.doc, null);
+    let [from, to] = this.range;
+    if (previous.doc !== next.doc && previous.doc.childCount !== next.doc.childCount) {
+      [from, to] = carry(previous.doc, next.doc, [from, to], mapping);
+    }
+    const { anchor, head } = next.selection;
+    const a = blockIndex(next.doc, anchor);
+    const h = blockIndex(next.doc, head);
+    const low = Math.min(a, h);
+    const high = Math.max(a, h) + 1;
+    if (high <= from - kJumpBlocks || low >= to + kJumpBlocks) {
+      // A jump far from what is laid out (the outline, a search): the view is about to
+      // follow the selection, so the window moves there instead of stretching across.
+      from = low - kJumpBlocks;
+      to = high + kJumpBlocks;
+    } else {
+      from = Math.min(from, low);
+      to = Math.max(to, high);
+    }
+    this.apply(next.doc, this.whole(next.doc, [from, to]));
+  }
+
+  /** After the editor drew a state: the rules address blocks by position among the page's children. */
+  drawn(): void {
+    if (this.range && this.view.dom.children.length !== this.view.state.doc.childCount) {
+      this.apply(this.view.state.doc, null);
+    }
+  }
+
+  destroy(): void {
+    cancelAnimationFrame(this.frame);
+    this.host.removeEventListener('scroll', this.schedule);
+    this.resize?.disconnect();
+    this.style.remove();
+    this.view.dom.removeAttribute('data-render-window');
+  }
+
+  private readonly schedule = () => {
+    cancelAnimationFrame(this.frame);
+    this.frame = requestAnimationFrame(() => this.follow());
+  };
+
+  /** Fits the window to the scroll position. */
+  private follow(): void {
+    const doc = this.view.state.doc;
+    if (doc.childCount < kWindowMinBlocks || !this.view.dom.isConnected) {
+      return this.apply(doc, null);
+    }
+    if (!this.measured) {
+      if (this.range) {
+        // Everything is laid out again first and measured on the next frame.
+        this.apply(doc, null);
+        return this.schedule();
+      }
+      if (!this.measure(doc, [0, doc.childCount])) return;
+      this.measured = true;
+    } else if (this.range) {
+      this.measure(doc, this.range);
+    }
+    const top = this.contentTop();
+    const box = this.host.getBoundingClientRect();
+    const margin = box.height * kMarginScreens;
+    const viewTop = box.top - top - margin;
+    const viewBottom = box.bottom - top + margin;
+    let from = 0;
+    let to = doc.childCount;
+    let bottom = 0;
+    let i = 0;
+    for (; i < doc.childCount; i++) {
+      const extent = this.extentOf(doc.child(i));
+      if (bottom + extent.advance >= viewTop) break;
+      bottom += extent.advance;
+    }
+    from = i;
+    for (; i < doc.childCount; i++) {
+      const extent = this.extentOf(doc.child(i));
+      if (bottom + extent.gap > viewBottom) break;
+      bottom += extent.advance;
+    }
+    to = Math.max(i, from + 1);
+    const { anchor, head } = this.view.state.selection;
+    const a = blockIndex(doc, anchor);
+    const h = blockIndex(doc, head);
+    from = Math.min(from, a, h);
+    to = Math.max(to, a + 1, h + 1);
+    this.apply(doc, this.whole(doc, [from, to]));
+  }
+
+  /** Clamps the run and keeps dual dialogue columns whole, since they are laid out as one. */
+  private whole(doc: PmNode, [from, to]: Range): Range | null {
+    from = Math.max(0, from);
+    to = Math.min(doc.childCount, to);
+    const dom = this.view.dom.children;
+    while (from > 0 && isColumn(dom[from])) from--;
+    while (to < doc.childCount && isColumn(dom[to])) to++;
+    return from === 0 && to === doc.childCount ? null : [from, to];
+  }
+
+  /** Lays out the blocks of `doc` in `range` (all when null); `doc` may be about to be drawn. */
+  private apply(doc: PmNode, range: Range | null): void {
+    const same =
+      range === this.range ||
+      (range && this.range && range[0] === this.range[0] && range[1] === this.range[1]);
+    if (same) return;
+    // Blocks about to leave the layout are measured while they still have boxes.
+    if (this.range && this.measured) this.measure(this.view.state.doc, this.range);
+    this.range = range;
+    if (!range) {
+      this.style.textContent = '';
+      return;
+    }
+    const [from, to] = range;
+    let above = 0;
+    for (let i = 0; i < from; i++) above += this.extentOf(doc.child(i)).advance;
+    above += this.extentOf(doc.child(from)).gap;
+    let below = 0;
+    for (let i = to; i < doc.childCount; i++) below += this.extentOf(doc.child(i)).advance;
+    const root = `[data-render-window='${this.scope}']`;
+    const rules: string[] = [];
+    if (from > 0) {
+      rules.push(`${root} > :nth-child(-n+${from}) { display: none !important; }`);
+      rules.push(`${root} > :nth-child(${from + 1}) { margin-top: ${px(above)} !important; }`);
+    }
+    if (to < doc.childCount) {
+      rules.push(`${root} > :nth-child(n+${to + 1}) { display: none !important; }`);
+      rules.push(`${root} > :nth-child(${to}) { margin-bottom: ${px(below)} !important; }`);
+    }
+    this.style.textContent = rules.join('\n');
+  }
+
+  /** Records the extents of the laid-out blocks in [from, to); false when nothing is laid out. */
+  private measure(doc: PmNode, [from, to]: Range): boolean {
+    const dom = this.view.dom.children;
+    if (dom.length !== doc.childCount) return false;
+    const top = this.contentTop();
+    let previousBottom: number | null = from === 0 ? 0 : null;
+    for (let i = from; i < to; i++) {
+      const box = (dom[i] as HTMLElement).getBoundingClientRect();
+      if (box.height === 0 && box.width === 0) return false;
+      const blockTop = box.top - top;
+      const blockBottom = box.bottom - top;
+      // The first laid-out block after hidden ones stands on room this window made for it;
+      // its own extent is the one recorded when its predecessor was laid out.
+      if (previousBottom !== null) {
+        this.extents.set(doc.child(i), {
+          advance: blockBottom - previousBottom,
+          gap: blockTop - previousBottom,
+        });
+      }
+      previousBottom = blockBottom;
+    }
+    return true;
+  }
+
+  private extentOf(node: PmNode): Extent {
+    let extent = this.extents.get(node);
+    if (!extent) {
+      // Not laid out since it last changed: a line of text per sixty characters, with the
+      // usual gap above. The real height replaces this once the block is drawn again.
+      const line = this.lineHeight();
+      extent = {
+        gap: line,
+        advance: line * (1 + Math.max(1, Math.ceil(node.textContent.length / 60))),
+      };
+    }
+    return extent;
+  }
+
+  private lineHeight(): number {
+    const value = parseFloat(getComputedStyle(this.view.dom).lineHeight);
+    return Number.isFinite(value) ? value : 24;
+  }
+
+  /** Where block content starts, in viewport coordinates. */
+  private contentTop(): number {
+    const root = this.view.dom;
+    const padding = parseFloat(getComputedStyle(root).paddingTop) || 0;
+    return root.getBoundingClientRect().top + root.clientTop + padding;
+  }
+
+  private resized(): void {
+    const width = this.view.dom.getBoundingClientRect().width;
+    if (width === this.width) return;
+    this.width = width;
+    this.remeasure();
+  }
+
+  /** Line breaks changed everywhere: lay everything out once and measure it again. */
+  private remeasure(): void {
+    this.measured = false;
+    this.schedule();
+  }
+}
+
+function px(value: number): string {
+  return `${Math.max(0, Math.round(value * 100) / 100)}px`;
+}
+
+function isColumn(block: Element | undefined): boolean {
+  return block?.querySelector(':scope > .dual-side:not(.dual-lone)') != null;
+}
+
+/** The index of the top-level block holding a position. */
+export function blockIndex(doc: PmNode, pos: number): number {
+  const $pos = doc.resolve(Math.max(0, Math.min(pos, doc.content.size)));
+  return Math.min($pos.index(0), doc.childCount - 1);
+}
+
+/** Carries a run of blocks across a change that inserted or removed blocks. */
+function carry(
+  before: PmNode,
+  after: PmNode,
+  [from, to]: Range,
+  mapping: (pos: number) => number,
+): [number, number] {
+  let start = 0;
+  for (let i = 0; i < from; i++) start += before.child(i).nodeSize;
+  let end = start;
+  for (let i = from; i < to; i++) end += before.child(i).nodeSize;
+  return [blockIndex(after, mapping(start)), blockIndex(after, mapping(end) - 1) + 1];
+}
