@@ -1,6 +1,8 @@
 // PDF export of the reference script from the page, in Chromium: the time from pressing Export
 // to the download, and keystroke-to-paint while the layout worker makes the PDF.
 // Usage: node bench/export_bench.mjs script.fountain   (needs the built page in build/web)
+// Like the editor benchmark, Chromium draws each frame as soon as it is due, so a sample is
+// the page's own work rather than a wait for the display's next refresh.
 import { readFileSync } from 'node:fs';
 import { openPage, startApp } from '../tests/e2e/harness.mjs';
 
@@ -13,7 +15,7 @@ if (!file) {
 }
 const text = readFileSync(file, 'utf8');
 
-const app = await startApp();
+const app = await startApp({ extraArgs: ['--disable-frame-rate-limit', '--disable-gpu-vsync'] });
 try {
   await app.browser.addInitScript(() => {
     delete Window.prototype.showSaveFilePicker;
@@ -32,8 +34,9 @@ try {
   await page.locator('.screen.editor .ProseMirror').waitFor();
   const elements = await page.locator('.ProseMirror .el').count();
 
-  // The cursor at the end of the last action, and a probe on every key.
-  await page.locator('.ProseMirror .el-action').last().click();
+  // The cursor at the end of the script, and a probe on every key.
+  await page.locator('.ProseMirror').focus();
+  await page.keyboard.press('Control+End');
   await page.evaluate(() => {
     window.__samples = [];
     window.addEventListener(
