@@ -4,7 +4,7 @@
 // Like the editor benchmark, Chromium draws each frame as soon as it is due, so a sample is
 // the page's own work rather than a wait for the display's next refresh.
 import { readFileSync } from 'node:fs';
-import { openPage, startApp } from '../tests/e2e/harness.mjs';
+import { openPage, startApp, withoutSavePicker } from '../tests/e2e/harness.mjs';
 
 const kBudgetMs = 16;
 
@@ -17,10 +17,8 @@ const text = readFileSync(file, 'utf8');
 
 const app = await startApp({ extraArgs: ['--disable-frame-rate-limit', '--disable-gpu-vsync'] });
 try {
-  await app.browser.addInitScript(() => {
-    delete Window.prototype.showSaveFilePicker;
-    delete window.showSaveFilePicker;
-  });
+  // The download path: a browser without a save picker.
+  await withoutSavePicker(app);
   const { page } = await openPage(app);
   await page.evaluate(
     (fountain) =>

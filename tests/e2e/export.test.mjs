@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { library, openPage, repo, startApp } from './harness.mjs';
+import { library, openPage, repo, startApp, withoutSavePicker } from './harness.mjs';
 
 const fennel = process.env.FENNEL_BIN ?? join(repo, 'build/bin/fennel');
 const kMainOrigin = 'https://fennel.page';
@@ -44,10 +44,7 @@ before(async () => {
   app = await startApp();
   folder = mkdtempSync(join(tmpdir(), 'fennel-export-'));
   // The download path: a browser without a save picker.
-  await app.browser.addInitScript(() => {
-    delete Window.prototype.showSaveFilePicker;
-    delete window.showSaveFilePicker;
-  });
+  await withoutSavePicker(app);
 });
 after(async () => {
   await app?.stop();

@@ -186,6 +186,14 @@ export async function openPage(app, { path = '/', storage = {}, viewport } = {})
   return { page, problems };
 }
 
+/** Pages opened after this have no save picker, so saving takes the download path. */
+export async function withoutSavePicker(app) {
+  await app.browser.addInitScript(() => {
+    delete Window.prototype.showSaveFilePicker;
+    delete window.showSaveFilePicker;
+  });
+}
+
 export async function stored(page, key) {
   return page.evaluate((k) => localStorage.getItem(k), key);
 }

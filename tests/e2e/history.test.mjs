@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { library, openPage, repo, startApp, stored } from './harness.mjs';
+import { library, openPage, repo, startApp, stored, withoutSavePicker } from './harness.mjs';
 
 const shots = join(repo, 'build/screens');
 let app;
@@ -15,10 +15,8 @@ before(async () => {
   mkdirSync(shots, { recursive: true });
   app = await startApp();
   folder = mkdtempSync(join(tmpdir(), 'fennel-history-'));
-  await app.browser.addInitScript(() => {
-    delete Window.prototype.showSaveFilePicker;
-    delete window.showSaveFilePicker;
-  });
+  // The download path: a browser without a save picker.
+  await withoutSavePicker(app);
 });
 after(async () => {
   await app?.stop();
