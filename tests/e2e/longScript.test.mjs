@@ -93,6 +93,23 @@ describe('a long script', () => {
       `height with the window ${windowed}, laid out whole ${whole}`,
     );
 
+    // Once scrolling stops, the window stops changing.
+    await host(page).evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+    await settle(page);
+    const changes = await page.evaluate(
+      () =>
+        new Promise((done) => {
+          const rules = [...document.querySelectorAll('style')].find((s) =>
+            s.textContent.includes('data-render-window'),
+          );
+          let count = 0;
+          const observer = new MutationObserver(() => count++);
+          observer.observe(rules, { childList: true, characterData: true, subtree: true });
+          setTimeout(() => (observer.disconnect(), done(count)), 500);
+        }),
+    );
+    assert.equal(changes, 0);
+
     // Scrolling to the end brings the last blocks into layout, and a click there types there.
     await host(page).evaluate((el) => (el.scrollTop = el.scrollHeight));
     await settle(page);
