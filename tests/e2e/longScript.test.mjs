@@ -68,6 +68,25 @@ const settle = (page) =>
     () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
   );
 
+/** The page is as tall with the window as when every block is laid out. */
+async function assertWholeHeight(page) {
+  const windowed = await host(page).evaluate((el) => el.scrollHeight);
+  const whole = await page.evaluate(() => {
+    const rules = [...document.querySelectorAll('style')].filter((s) =>
+      s.textContent.includes('data-render-window'),
+    );
+    const saved = rules.map((s) => s.textContent);
+    rules.forEach((s) => (s.textContent = ''));
+    const height = document.querySelector('.editor-host').scrollHeight;
+    rules.forEach((s, i) => (s.textContent = saved[i]));
+    return height;
+  });
+  assert.ok(
+    Math.abs(windowed - whole) <= whole * 0.01,
+    `height with the window ${windowed}, laid out whole ${whole}`,
+  );
+}
+
 describe('a long script', () => {
   it('lays out only part of the page but keeps its height', async () => {
     const { page, problems } = await openLong();
@@ -77,21 +96,14 @@ describe('a long script', () => {
     const hidden = await hiddenBlocks(page);
     assert.ok(hidden > total / 2, `${hidden} of ${total} blocks left out of layout`);
 
-    const windowed = await host(page).evaluate((el) => el.scrollHeight);
-    const whole = await page.evaluate(() => {
-      const rules = [...document.querySelectorAll('style')].filter((s) =>
-        s.textContent.includes('data-render-window'),
-      );
-      const saved = rules.map((s) => s.textContent);
-      rules.forEach((s) => (s.textContent = ''));
-      const height = document.querySelector('.editor-host').scrollHeight;
-      rules.forEach((s, i) => (s.textContent = saved[i]));
-      return height;
-    });
-    assert.ok(
-      Math.abs(windowed - whole) <= whole * 0.01,
-      `height with the window ${windowed}, laid out whole ${whole}`,
-    );
+    await assertWholeHeight(page);
+    // A phone's width wraps every line anew; the room left for hidden blocks follows.
+    await page.setViewportSize({ width: 390, height: 800 });
+    await settle(page);
+    await settle(page);
+    await assertWholeHeight(page);
+    await page.setViewportSize({ width: 1280, height: 860 });
+    await settle(page);
 
     // Once scrolling stops, the window stops changing.
     await host(page).evaluate((el) => (el.scrollTop = el.scrollHeight / 2));

@@ -46,6 +46,7 @@ export class RenderWindow {
   private frame = 0;
   private width = 0;
   private readonly resize: ResizeObserver | null;
+  private readonly look: MutationObserver | null;
 
   constructor(
     private readonly view: EditorView,
@@ -59,6 +60,18 @@ export class RenderWindow {
     this.resize =
       typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => this.resized());
     this.resize?.observe(view.dom);
+    // Themes, modes and sizes are attributes of the page root; any of them may change the
+    // script's line heights without changing its width.
+    this.look =
+      typeof MutationObserver === 'undefined'
+        ? null
+        : new MutationObserver((records) => {
+            const changed = records.some(
+              (r) => r.oldValue !== (r.target as Element).getAttribute(r.attributeName!),
+            );
+            if (changed) this.remeasure();
+          });
+    this.look?.observe(document.documentElement, { attributes: true, attributeOldValue: true });
     void document.fonts?.ready.then(() => this.remeasure());
     this.schedule();
   }
@@ -108,6 +121,7 @@ export class RenderWindow {
     cancelAnimationFrame(this.frame);
     this.host.removeEventListener('scroll', this.schedule);
     this.resize?.disconnect();
+    this.look?.disconnect();
     this.style.remove();
     this.view.dom.removeAttribute('data-render-window');
   }
