@@ -31,6 +31,30 @@ TEST(JsonShapes, CompactOutputMatchesJavaScript) {
   }
 }
 
+// Text handed to the writers straight from files may be ill-formed UTF-8: each bad byte
+// becomes one U+FFFD and everything well-formed around it is kept.
+TEST(JsonShapes, StringsWrittenDirectlyEscapeAndRepair) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c\n\x01\x1f\x7f", "\"a\\\"b\\\\c\\n\\u0001\\u001f\x7f\""},
+      {"\u0bb5\u0d15 \U0001F3AC", "\"\u0bb5\u0d15 \U0001F3AC\""},
+      {"x\x80y", "\"x" + kReplacement + "y\""},                 // stray continuation
+      {"\xC0\xAF", "\"" + kReplacement + kReplacement + "\""},  // overlong
+      {"\xED\xA0\x80!", "\"" + kReplacement + kReplacement + kReplacement + "!\""},  // surrogate
+      {"ok\xE0\xA0", "\"ok" + kReplacement + kReplacement + "\""},                   // cut short
+  };
+  for (const auto& c : cases) {
+    std::string out = "[";
+    append_json_string(out, c.text);
+    EXPECT_EQ(out, "[" + c.expected) << c.text;
+  }
+}
+
 TEST(JsonShapes, InvalidOrHostileJsonReadsAsNothing) {
   EXPECT_EQ(normalize_json(R"({"a":})"), std::nullopt);
   EXPECT_EQ(normalize_json("\"\xff\""), std::nullopt);

@@ -7,15 +7,16 @@
 #include <string_view>
 
 #include "fennel/engine.h"
+#include "fennel/json_shapes.h"
 
 namespace fennel {
 
 namespace {
 
 // Writes the layout result as text directly: a feature script has over a hundred
-// thousand glyphs, and building a JSON tree of them first costs seconds. The bytes are
-// those nlohmann's compact dump gives for the same tree (the page and the command have
-// always read that form), so numbers and strings follow its rules.
+// thousand glyphs, and building a JSON tree of them first costs seconds. Numbers are
+// written as nlohmann's compact dump writes them (the page and the command have always
+// read that form); strings as everywhere else in the engine.
 class Writer {
  public:
   std::string out;
@@ -45,90 +46,7 @@ class Writer {
     out.append(buf.data(), end);
   }
 
-  void string(std::string_view s) {
-    if (!plain_utf8(s)) {
-      // Broken UTF-8 is rare enough to hand to the library's own replacement rule.
-      out += nlohmann::ordered_json(std::string(s))
-                 .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-      return;
-    }
-    out += '"';
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (c >= 0x20 && c != '"' && c != '\\') continue;
-      out.append(s, run, i - run);
-      run = i + 1;
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default: {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        }
-      }
-    }
-    out.append(s, run, std::string_view::npos);
-    out += '"';
-  }
-
- private:
-  // Well-formed UTF-8 (no overlongs, no surrogates, nothing past U+10FFFF).
-  static bool plain_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-      const auto b0 = static_cast<unsigned char>(s[i]);
-      if (b0 < 0x80) {
-        ++i;
-        continue;
-      }
-      std::size_t len = 0;
-      unsigned char lo = 0x80, hi = 0xBF;
-      if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-      } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-      } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-      } else {
-        return false;
-      }
-      if (i + len > s.size()) return false;
-      const auto b1 = static_cast<unsigned char>(s[i + 1]);
-      if (b1 < lo || b1 > hi) return false;
-      for (std::size_t k = 2; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if (b < 0x80 || b > 0xBF) return false;
-      }
-      i += len;
-    }
-    return true;
-  }
+  void string(std::string_view s) { append_json_string(out, s); }
 };
 
 void write_fonts(Writer& w, const std::vector<FontKey>& fonts) {

@@ -80,4 +80,10 @@ ElementList read_element_list_json(std::string_view json);
 // Invalid JSON gives nothing.
 std::optional<std::string> normalize_json(std::string_view json);
 
+// Appends `text` as a JSON string the way JSON.stringify writes one: the quotation mark,
+// the backslash and control characters escaped, everything else as itself. For writers
+// that lay out JSON text directly instead of building a tree first. Bytes that are not
+// well-formed UTF-8 become U+FFFD, one for each.
+void append_json_string(std::string& out, std::string_view text);
+
 }  // namespace fennel
