@@ -117,6 +117,9 @@ describe('home screen', () => {
     // Escape cancels a confirm, too.
     await recentCards(page).first().hover();
     await recentCards(page).first().getByRole('button', { name: 'Delete untitled' }).click();
+    // The dialog opens a frame after the click; a key pressed before that goes to the page.
+    await page.getByRole('alertdialog').waitFor();
+    await page.waitForFunction(() => document.activeElement?.closest('[role="alertdialog"]'));
     await page.keyboard.press('Escape');
     await page.getByRole('alertdialog').waitFor({ state: 'detached' });
     assert.equal((await library(page)).length, 1);
