@@ -7,11 +7,10 @@
 // sample also waits for the next refresh, which an empty editable page shows on its own
 // (printed beside it as the floor of that measurement).
 import { readFileSync } from 'node:fs';
-import { openPage, startApp } from '../tests/e2e/harness.mjs';
+import { openPage, startApp, openFountain, kUnpacedFrames } from '../tests/e2e/harness.mjs';
 
 const kBudgetMs = 16;
 const kSamples = 300;
-const kUnpaced = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
 
 const file = process.argv[2];
 if (!file) {
@@ -54,16 +53,7 @@ async function typeAndCollect(page) {
 async function scriptEditor(extraArgs) {
   const app = await startApp({ extraArgs });
   const { page } = await openPage(app);
-  await page.evaluate(
-    (fountain) =>
-      window.dispatchEvent(
-        new CustomEvent('fennel:shell', {
-          detail: { type: 'open-fountain', payload: { name: 'feature.fountain', text: fountain } },
-        }),
-      ),
-    text,
-  );
-  await page.locator('.screen.editor .ProseMirror').waitFor();
+  await openFountain(page, 'feature.fountain', text);
   // Steady state: the engine has laid the script out once.
   await page.waitForFunction(
     () => !document.querySelector('[data-status="pages"]')?.textContent?.startsWith('≈'),
@@ -112,7 +102,7 @@ const row = (name, value, budget = '') =>
   console.log(`${name.padEnd(52)} ${value.padStart(18)}   ${budget}`);
 const pair = (m) => `${m.median.toFixed(2)} / ${m.p95.toFixed(2)} ms`;
 
-const unpaced = await measure(() => scriptEditor(kUnpaced));
+const unpaced = await measure(() => scriptEditor(kUnpacedFrames));
 const paced = await measure(() => scriptEditor([]));
 const floor = await measure(emptyPage);
 console.log(

@@ -4,7 +4,13 @@
 // Like the editor benchmark, Chromium draws each frame as soon as it is due, so a sample is
 // the page's own work rather than a wait for the display's next refresh.
 import { readFileSync } from 'node:fs';
-import { openPage, startApp, withoutSavePicker } from '../tests/e2e/harness.mjs';
+import {
+  openPage,
+  startApp,
+  withoutSavePicker,
+  openFountain,
+  kUnpacedFrames,
+} from '../tests/e2e/harness.mjs';
 
 const kBudgetMs = 16;
 
@@ -15,21 +21,12 @@ if (!file) {
 }
 const text = readFileSync(file, 'utf8');
 
-const app = await startApp({ extraArgs: ['--disable-frame-rate-limit', '--disable-gpu-vsync'] });
+const app = await startApp({ extraArgs: kUnpacedFrames });
 try {
   // The download path: a browser without a save picker.
   await withoutSavePicker(app);
   const { page } = await openPage(app);
-  await page.evaluate(
-    (fountain) =>
-      window.dispatchEvent(
-        new CustomEvent('fennel:shell', {
-          detail: { type: 'open-fountain', payload: { name: 'feature.fountain', text: fountain } },
-        }),
-      ),
-    text,
-  );
-  await page.locator('.screen.editor .ProseMirror').waitFor();
+  await openFountain(page, 'feature.fountain', text);
   const elements = await page.locator('.ProseMirror .el').count();
 
   // The cursor at the end of the script, and a probe on every key.

@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { library, openPage, repo, startApp, stored } from './harness.mjs';
+import { library, openPage, repo, startApp, stored, openFountain } from './harness.mjs';
 
 const shots = join(repo, 'build/screens');
 const fennel = process.env.FENNEL_BIN ?? join(repo, 'build/bin/fennel');
@@ -284,15 +284,7 @@ describe('page marks against the PDF layout', () => {
     assert.ok(starts.length >= 3);
 
     const { page, problems } = await openPage(app);
-    await page.evaluate(
-      (fountain) =>
-        window.dispatchEvent(
-          new CustomEvent('fennel:shell', {
-            detail: { type: 'open-fountain', payload: { name: 'marks.fountain', text: fountain } },
-          }),
-        ),
-      text,
-    );
+    await openFountain(page, 'marks.fountain', text);
     await page.locator('.page-mark-label', { hasText: /^page 2$/ }).waitFor();
     const marks = await page.locator('.ProseMirror').evaluate((root) => {
       const found = [];

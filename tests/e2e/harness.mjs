@@ -186,6 +186,26 @@ export async function openPage(app, { path = '/', storage = {}, viewport } = {})
   return { page, problems };
 }
 
+/**
+ * Chromium flags that draw each frame as soon as one is due, so a latency sample is the page's
+ * own work rather than a wait for the display's next refresh (the benchmarks use them).
+ */
+export const kUnpacedFrames = ['--disable-frame-rate-limit', '--disable-gpu-vsync'];
+
+/** Opens Fountain text as a new script through the shell's command channel. */
+export async function openFountain(page, name, text) {
+  await page.evaluate(
+    ({ name, text }) =>
+      window.dispatchEvent(
+        new CustomEvent('fennel:shell', {
+          detail: { type: 'open-fountain', payload: { name, text } },
+        }),
+      ),
+    { name, text },
+  );
+  await page.locator('.screen.editor .ProseMirror').waitFor();
+}
+
 /** Pages opened after this have no save picker, so saving takes the download path. */
 export async function withoutSavePicker(app) {
   await app.browser.addInitScript(() => {

@@ -2,7 +2,7 @@
 // the samples, and opening a file.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { library, openPage, startApp, stored } from './harness.mjs';
+import { library, openPage, startApp, stored, openFountain } from './harness.mjs';
 
 let app;
 before(async () => {
@@ -216,16 +216,7 @@ describe('home screen', () => {
     const { page } = await openPage(app);
     await page.getByRole('button', { name: 'New script', exact: true }).first().click();
     await page.locator('.screen.editor').waitFor();
-    await page.evaluate(() =>
-      window.dispatchEvent(
-        new CustomEvent('fennel:shell', {
-          detail: {
-            type: 'open-fountain',
-            payload: { name: 'notes', text: 'Title: Night Bus\n\n!Rain.\n' },
-          },
-        }),
-      ),
-    );
+    await openFountain(page, 'notes', 'Title: Night Bus\n\n!Rain.\n');
     await page.getByText('Rain.').waitFor();
     await page.evaluate(() =>
       window.dispatchEvent(

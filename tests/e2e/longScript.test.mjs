@@ -4,7 +4,7 @@
 // where the writer put the cursor.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { library, openPage, startApp, stored } from './harness.mjs';
+import { library, openPage, startApp, stored, openFountain } from './harness.mjs';
 
 const kScenes = 150; // four elements each: well past the length that is laid out whole
 
@@ -33,16 +33,7 @@ function longScript() {
 async function openLong() {
   const opened = await openPage(app);
   const { page } = opened;
-  await page.evaluate(
-    (fountain) =>
-      window.dispatchEvent(
-        new CustomEvent('fennel:shell', {
-          detail: { type: 'open-fountain', payload: { name: 'long.fountain', text: fountain } },
-        }),
-      ),
-    longScript(),
-  );
-  await page.locator('.screen.editor .ProseMirror').waitFor();
+  await openFountain(page, 'long.fountain', longScript());
   await page.waitForFunction(() => document.activeElement?.classList.contains('ProseMirror'));
   const [{ id }] = await library(page);
   return { ...opened, id };
