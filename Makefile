@@ -95,6 +95,7 @@ bench: build
 	@FENNEL_BENCH_SCRIPT=build/bench-release/reference.fountain npx vitest bench --run bench/
 	@node bench/editor_bench.mjs build/bench-release/reference.fountain
 	@node bench/export_bench.mjs build/bench-release/reference.fountain
+	@node bench/page_marks_bench.mjs build/bench-release/reference.fountain
 
 FUZZ_SECONDS ?= 60
 fuzz: setup

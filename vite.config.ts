@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
@@ -42,9 +43,20 @@ const importOrigins = (
   .map((origin) => origin.trim())
   .filter((origin) => origin !== '');
 
+/** The one place the version is written is the native build's project() line. */
+function projectVersion(): string {
+  const cmake = readFileSync(join(root, 'CMakeLists.txt'), 'utf8');
+  const version = /project\(fennel VERSION ([0-9.]+)/.exec(cmake)?.[1];
+  if (version === undefined) throw new Error('CMakeLists.txt declares no project version');
+  return version;
+}
+
 export default defineConfig({
   root: join(root, 'web'),
-  define: { __FENNEL_IMPORT_ORIGINS__: JSON.stringify(importOrigins) },
+  define: {
+    __FENNEL_IMPORT_ORIGINS__: JSON.stringify(importOrigins),
+    __FENNEL_VERSION__: JSON.stringify(projectVersion()),
+  },
   publicDir: join(root, 'web/public'),
   plugins: [generatedAssets()],
   oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },

@@ -13,6 +13,7 @@ import {
 } from '../tests/e2e/harness.mjs';
 
 const kBudgetMs = 16;
+const kFirstExportBudgetMs = 1500;
 
 const file = process.argv[2];
 if (!file) {
@@ -28,6 +29,45 @@ try {
   const { page } = await openPage(app);
   await openFountain(page, 'feature.fountain', text);
   const elements = await page.locator('.ProseMirror .el').count();
+
+  // Presses Export and, when asked, types while the PDF is made, until the file is saved.
+  const run = async ({ typing }) => {
+    await page.keyboard.press('Control+Shift+E');
+    const dialog = page.getByRole('dialog', { name: 'Export screenplay' });
+    await dialog.waitFor();
+    const download = page.waitForEvent('download', { timeout: 120_000 });
+    const clickedAt = await page.evaluate(() => performance.now());
+    const start = Date.now();
+    await dialog.getByRole('button', { name: 'Export', exact: true }).click();
+    let saved = false;
+    const done = download.then((result) => {
+      saved = true;
+      return result;
+    });
+    while (typing && !saved) {
+      await page.keyboard.press('a');
+      await page.waitForTimeout(25);
+    }
+    const result = await done;
+    return { ms: Date.now() - start, size: readFileSync(await result.path()).length, clickedAt };
+  };
+
+  // The first export straight after opening, before the editor has asked for pages, so the
+  // layout engine is created inside it. Creating it fetches the carried fonts on the page's
+  // own thread, so their resource timing says whether it really was.
+  const cold = await run({ typing: false });
+  const loadedInside = await page.evaluate(
+    (clickedAt) =>
+      performance
+        .getEntriesByType('resource')
+        .some(
+          (entry) =>
+            entry.initiatorType === 'fetch' &&
+            /\.ttf(\?|$)/.test(entry.name) &&
+            entry.startTime >= clickedAt,
+        ),
+    cold.clickedAt,
+  );
 
   // The cursor at the end of the script, and a probe on every key.
   await page.locator('.ProseMirror').focus();
@@ -46,36 +86,17 @@ try {
       true,
     );
   });
-
-  // Types while the PDF is made, until the file is saved.
-  const run = async () => {
-    await page.keyboard.press('Control+Shift+E');
-    const dialog = page.getByRole('dialog', { name: 'Export screenplay' });
-    await dialog.waitFor();
-    const download = page.waitForEvent('download', { timeout: 120_000 });
-    const start = Date.now();
-    await dialog.getByRole('button', { name: 'Export', exact: true }).click();
-    let saved = false;
-    const done = download.then((result) => {
-      saved = true;
-      return result;
-    });
-    while (!saved) {
-      await page.keyboard.press('a');
-      await page.waitForTimeout(25);
-    }
-    const result = await done;
-    return { ms: Date.now() - start, size: readFileSync(await result.path()).length };
-  };
-
-  const cold = await run();
-  const warm = await run();
+  const warm = await run({ typing: true });
   const samples = (await page.evaluate(() => window.__samples)).sort((a, b) => a - b);
   const at = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
   const row = (name, value, budget = '') =>
     console.log(`${name.padEnd(44)} ${value.padStart(10)}   ${budget}`);
   console.log(`\nPDF export, ${elements} elements (Chromium)`);
-  row('Export to saved, first (engine loads)', `${cold.ms} ms`, `${cold.size} bytes`);
+  row(
+    loadedInside ? 'Export to saved, first (layout module loads)' : 'Export to saved, first',
+    `${cold.ms} ms`,
+    `budget ${kFirstExportBudgetMs} ms, ${cold.size} bytes`,
+  );
   row('Export to saved, again', `${warm.ms} ms`);
   row(`keystroke to paint during it, median (${samples.length})`, `${at(0.5).toFixed(2)} ms`);
   row('keystroke to paint during it, p95', `${at(0.95).toFixed(2)} ms`, `budget ${kBudgetMs} ms`);

@@ -109,7 +109,7 @@ class Command : public ::testing::Test {
 TEST_F(Command, VersionHelpAndUsageErrors) {
   const Result version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "0.1.21\n");
+  EXPECT_EQ(version.out, std::string(FENNEL_VERSION) + "\n");
 
   const Result help = run({"--help"});
   EXPECT_EQ(help.status, 0);

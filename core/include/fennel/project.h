@@ -12,7 +12,7 @@
 namespace fennel {
 
 inline constexpr std::string_view kAppName = "fennel";
-inline constexpr std::string_view kAppVersion = "0.1.21";
+inline constexpr std::string_view kAppVersion = FENNEL_VERSION;
 
 struct ProjectFile {
   Script script;
