@@ -3,30 +3,74 @@
 #include <filesystem>
 
 #include "atomic_file.h"
+#include "fennel/json_shapes.h"
 #include "fennel/open_text.h"
 #include "fennel/project.h"
 #include "fennel/record.h"
 
 namespace fennel::cli {
 
+namespace {
+
+bool is_json_name(std::string_view name) {
+  constexpr std::string_view kExtension = ".json";
+  if (name.size() < kExtension.size()) return false;
+  for (std::size_t i = 0; i < kExtension.size(); ++i) {
+    char c = name[name.size() - kExtension.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kExtension[i]) return false;
+  }
+  return true;
+}
+
+// The script document `convert` writes as ".json", read back.
+std::optional<InputScript> read_json_input(const std::string& name, const std::string& text,
+                                           std::string& error) {
+  const std::optional<std::string> json = normalize_json(text);
+  if (!json || !json->starts_with('{')) {
+    error = name + " is not a script document written by fennel";
+    return std::nullopt;
+  }
+  ScriptDocument document = read_script_document_json(*json);
+  if (document.script.title.empty()) document.script.title = title_from_file_name(name);
+  document.script.elements = non_empty(std::move(document.script.elements));
+  return InputScript{std::move(document.script), std::move(document.history), std::nullopt,
+                     std::nullopt};
+}
+
+}  // namespace
+
 std::optional<InputScript> read_input(const std::string& path, std::string& error) {
   std::string reason;
-  const auto bytes = read_whole_file(path, reason);
+  bool too_large = false;
+  const auto bytes = read_whole_file(path, reason, kMaxInputBytes, &too_large);
+  if (too_large) {
+    error = "cannot read " + path + ": larger than 64 MiB, the most fennel reads";
+    return std::nullopt;
+  }
   if (!bytes) {
     error = "cannot read " + path + ": " + reason;
     return std::nullopt;
   }
   const std::string name = std::filesystem::path(path).filename().string();
-  const std::string text = text_from_bytes(*bytes);
-  OpenedText opened = open_text(name, text);
+  if (is_json_name(name)) return read_json_input(name, text_from_bytes(*bytes), error);
+  OpenedText opened = open_file(name, *bytes);
   if (opened.rejected) {
     error = opened.message;
     return std::nullopt;
   }
-  InputScript input{std::move(opened.script), std::move(opened.history), std::nullopt};
+  if (opened.damaged && opened.empty) {
+    error = path + " is damaged and nothing in it could be read";
+    return std::nullopt;
+  }
+  InputScript input{std::move(opened.script), std::move(opened.history), std::nullopt,
+                    std::nullopt};
+  if (opened.damaged) {
+    input.warning = "fennel: " + path + " is damaged; only what came before the damage was read";
+  }
   if (opened.kind == TextKind::Project) {
-    // open_text forgets the file's id, which a project-to-project conversion keeps.
-    if (auto file = read_project_file(text)) input.id = file->id;
+    // open_file forgets the file's id, which a project-to-project conversion keeps.
+    if (auto file = read_project_file(text_from_bytes(*bytes))) input.id = file->id;
   }
   return input;
 }
@@ -60,6 +104,8 @@ int run_convert(const ConvertOptions& options, std::ostream& out, std::ostream& 
     err << "fennel: " << error << '\n';
     return kExitFailure;
   }
+
+  if (input->warning) err << *input->warning << '\n';
 
   OutputReport report;
   const std::string bytes = format->write(

@@ -2,6 +2,7 @@
 // write it in the format the output names.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,8 +15,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// Reads and classifies an input file as an opened text is classified. On failure
-// `error` holds one line for the user (the rejection message for a project file).
+// The largest input read; a script of a thousand pages is a few megabytes.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{64} << 20;
+
+// Reads and classifies an input file as an opened text is classified; a ".json" file
+// is read as the script document `convert` writes. On failure `error` holds one line
+// for the user (the rejection message for a project file).
 std::optional<InputScript> read_input(const std::string& path, std::string& error);
 
 struct ConvertOptions {

@@ -15,6 +15,7 @@ int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostr
     err << "fennel: " << error << "\n";
     return kExitFailure;
   }
+  if (input->warning) err << *input->warning << "\n";
   EngineOrError created =
       create_engine(font_folder_loader(folder_beside_program("fonts", "fonts")));
   if (!created.engine) {

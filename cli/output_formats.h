@@ -18,6 +18,8 @@ struct InputScript {
   Script script;
   std::vector<HistoryEntry> history;  // only a project file brings history
   std::optional<std::string> id;      // a project file's own id
+  // One line for standard error when the file was damaged but some of it was read.
+  std::optional<std::string> warning;
 };
 
 // What a writer tells the user besides its bytes.

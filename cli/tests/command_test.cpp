@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "fennel/json_shapes.h"
 #include "fennel/project.h"
+#include "fennel/text.h"
 
 namespace fs = std::filesystem;
 
@@ -256,6 +258,110 @@ TEST_F(Command, FailuresSayOneLineAndLeaveTargetsAlone) {
   const std::string replaced = read_file(dir_ / "target.fdx");
   EXPECT_TRUE(replaced.starts_with("<?xml"));
   EXPECT_EQ(replaced.find("precious"), std::string::npos);
+}
+
+TEST_F(Command, ReadsTheJsonItWrites) {
+  ASSERT_EQ(run({"convert", "bus.fountain", "bus.json"}).status, 0);
+  ASSERT_EQ(run({"convert", "bus.json", "from-json.fountain"}).status, 0);
+  ASSERT_EQ(run({"convert", "bus.fountain", "direct.fountain"}).status, 0);
+  EXPECT_EQ(read_file(dir_ / "from-json.fountain"), read_file(dir_ / "direct.fountain"));
+
+  write_file(dir_ / "junk.json", "INT. NOT JSON\n");
+  const Result junk = run({"convert", "junk.json", "junk.fdx"});
+  EXPECT_EQ(junk.status, 1);
+  EXPECT_TRUE(one_line(junk.err)) << junk.err;
+  EXPECT_FALSE(fs::exists(dir_ / "junk.fdx"));
+}
+
+TEST_F(Command, WritesThroughLinksAndIntoFilesItCannotReplace) {
+  // A link keeps naming its file, which gets the new content.
+  write_file(dir_ / "real.fdx", "old");
+  fs::create_symlink("real.fdx", dir_ / "link.fdx");
+  ASSERT_EQ(run({"convert", "bus.fountain", "link.fdx"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.fdx"));
+  EXPECT_TRUE(read_file(dir_ / "real.fdx").starts_with("<?xml"));
+  fs::create_symlink("later.txt", dir_ / "dangling.txt");
+  ASSERT_EQ(run({"convert", "bus.fountain", "dangling.txt"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.txt"));
+  EXPECT_FALSE(read_file(dir_ / "later.txt").empty());
+
+  // A FIFO stays a FIFO and its reader gets the whole file. Holding both ends keeps
+  // the command from waiting for a reader; the script fits in the pipe's buffer.
+  const fs::path fifo = dir_ / "pipe.fountain";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(run({"convert", "bus.fountain", "pipe.fountain"}).status, 0);
+  std::string piped;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(held, chunk, sizeof chunk)) > 0;) piped.append(chunk, n);
+  ::close(held);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  ASSERT_EQ(run({"convert", "bus.fountain", "direct.fountain"}).status, 0);
+  EXPECT_EQ(piped, read_file(dir_ / "direct.fountain"));
+
+  // A device is written into, never replaced (as root, /dev/null itself could be).
+  EXPECT_EQ(run({"convert", "bus.fountain", "/dev/null", "--to", "pdf"}).status, 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(std::none_of(fs::directory_iterator("/dev"), fs::directory_iterator(),
+                           [](const fs::directory_entry& entry) {
+                             return entry.path().filename().string().starts_with(".fennel-");
+                           }));
+
+  // Any name the folder can hold can be written.
+  const std::string longest = std::string(251, 'n') + ".fdx";
+  const Result named = run({"convert", "bus.fountain", longest});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(fs::is_regular_file(dir_ / longest));
+}
+
+TEST_F(Command, RefusesInputOverTheLimit) {
+  for (const std::string input : {"/dev/zero", "huge.fountain"}) {
+    if (input == "huge.fountain") {
+      std::ofstream(dir_ / input) << "x";
+      fs::resize_file(dir_ / input, (std::uintmax_t{64} << 20) + 1);
+    }
+    const Result refused = run({"convert", input, "out.fdx"});
+    EXPECT_EQ(refused.status, 1) << input;
+    EXPECT_TRUE(one_line(refused.err)) << refused.err;
+    EXPECT_NE(refused.err.find("64 MiB"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.fdx"));
+  }
+}
+
+TEST_F(Command, FinalDraftInOtherEncodingsAndDamaged) {
+  std::string utf16 = "\xFF\xFE";
+  for (char32_t c : fennel::decode_utf8(
+           "<?xml version=\"1.0\" encoding=\"UTF-16\"?><FinalDraft><Content>"
+           "<Paragraph Type=\"Action\"><Text>Caf\u00e9 \u0D30\u0D35\u0D3F</Text></Paragraph>"
+           "</Content></FinalDraft>")) {
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  write_file(dir_ / "wide.fdx", utf16);
+  write_file(dir_ / "latin.fdx",
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><FinalDraft><Content>"
+             "<Paragraph Type=\"Action\"><Text>Caf\xE9</Text></Paragraph></Content></FinalDraft>");
+  const Result wide = run({"convert", "wide.fdx", "-", "--to", "txt"});
+  EXPECT_EQ(wide.status, 0);
+  EXPECT_TRUE(wide.out.ends_with("\n\nCaf\u00e9 \u0D30\u0D35\u0D3F\n")) << wide.out;
+  EXPECT_EQ(wide.err, "");
+  EXPECT_TRUE(run({"convert", "latin.fdx", "-", "--to", "txt"}).out.ends_with("\n\nCaf\u00e9\n"));
+
+  write_file(dir_ / "cut.fdx",
+             "<FinalDraft><Content><Paragraph Type=\"Action\"><Text>kept</Text></Paragraph>"
+             "<Paragraph Type=\"Action\"><Text>cut <");
+  const Result cut = run({"convert", "cut.fdx", "-", "--to", "txt"});
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_NE(cut.out.find("\nkept\n"), std::string::npos) << cut.out;
+  EXPECT_TRUE(one_line(cut.err)) << cut.err;
+  EXPECT_NE(cut.err.find("cut.fdx is damaged"), std::string::npos) << cut.err;
+
+  write_file(dir_ / "nothing.fdx", "<FinalDraft><Conte");
+  const Result nothing = run({"convert", "nothing.fdx", "nothing.fountain"});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_TRUE(one_line(nothing.err)) << nothing.err;
+  EXPECT_FALSE(fs::exists(dir_ / "nothing.fountain"));
 }
 
 // A running `fennel serve` on a free port, stopped when the test ends.

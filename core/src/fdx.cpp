@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <pugixml.hpp>
 #include <utility>
 #include <vector>
 
@@ -36,8 +36,22 @@ std::string_view paragraph_type(ElementType type) {
   return "Action";
 }
 
+// XML 1.0 allows tab, line feed and carriage return among the control characters, and
+// no U+FFFE or U+FFFF; a file holding any other would not open anywhere.
+bool is_xml_char(char32_t c) {
+  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
+  return c != 0xFFFE && c != 0xFFFF;
+}
+
 void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char c = text[pos];
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) {
+      const char32_t code_point = next_code_point(text, pos);
+      if (is_xml_char(code_point)) append_utf8(out, code_point);
+      continue;
+    }
+    ++pos;
     switch (c) {
       case '&':
         out += "&amp;";
@@ -119,134 +133,25 @@ void append_title_page(std::string& out, std::string_view title,
 }
 
 // ---------------------------------------------------------------------------
-// Reading: a forgiving tokeniser that builds a flat tree. Every step is linear in
-// the input so that hostile files cannot stall the page.
+// Reading. pugixml builds the tree; it detects UTF-16 and UTF-32 by their byte order
+// marks or first characters and Latin-1 by the declaration, never expands the
+// document type's entities, and keeps the part it parsed before a fault. Entities are
+// decoded here rather than by pugixml so that a reference to NUL cannot cut a string
+// short, and unknown ones stay as written.
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-struct Node {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::string text;
-  std::vector<std::size_t> children;
-};
-
-// Node 0 is the top level; it has no name and is never closed. Children are indices,
-// so neither building nor destroying a deeply nested tree recurses.
-struct Tree {
-  std::vector<Node> nodes;
-
-  const Node& at(std::size_t index) const { return nodes[index]; }
-
-  std::size_t first_child(std::size_t parent, std::string_view name) const {
-    for (std::size_t child : nodes[parent].children) {
-      if (nodes[child].name == name) return child;
-    }
-    return kNone;
-  }
-
-  std::string_view attribute(std::size_t index, std::string_view name) const {
-    std::string_view value;
-    for (const auto& [key, text] : nodes[index].attributes) {
-      if (key == name) value = text;  // the last of repeated attributes wins
-    }
-    return value;
-  }
-
-  bool has_attribute(std::size_t index, std::string_view name) const {
-    for (const auto& attribute : nodes[index].attributes) {
-      if (attribute.first == name) return true;
-    }
-    return false;
-  }
-};
-
-bool is_ascii_alpha(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
 bool is_hex_digit(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-bool is_xml_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-bool is_name_start(char c) {
-  return is_ascii_alpha(c) || c == '_';
-}
-bool is_name_char(char c) {
-  return is_name_start(c) || is_ascii_digit(c) || c == '.' || c == ':' || c == '-';
-}
 char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// End of the name starting at `pos`, or `pos` when none starts there.
-std::size_t name_end(std::string_view s, std::size_t pos) {
-  if (pos >= s.size() || !is_name_start(s[pos])) return pos;
-  ++pos;
-  while (pos < s.size() && is_name_char(s[pos])) ++pos;
-  return pos;
-}
-
-// `needle` is lower case and begins with a character that has no case, so candidates
-// can be found by that character alone.
-std::size_t find_ignoring_case(std::string_view s, std::string_view needle, std::size_t from) {
-  for (std::size_t i = s.find(needle.front(), from); i != std::string_view::npos;
-       i = s.find(needle.front(), i + 1)) {
-    if (s.size() - i < needle.size()) break;
-    std::size_t k = 1;
-    while (k < needle.size() && ascii_lower(s[i + k]) == needle[k]) ++k;
-    if (k == needle.size()) return i;
-  }
-  return std::string_view::npos;
-}
-
-// Removes every span from `open` to the next `close`, scanning once from the left.
-// Without a closer after an opener nothing further can match, so the scan stops.
-// Nothing when there is nothing to remove, which spares a copy of a large file.
-std::optional<std::string> remove_spans(std::string_view s, std::string_view open,
-                                        std::string_view close, bool open_ignores_case) {
-  std::string out;
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t start = open_ignores_case ? find_ignoring_case(s, open, pos) : s.find(open, pos);
-    if (start == std::string_view::npos) break;
-    std::size_t end = s.find(close, start + open.size());
-    if (end == std::string_view::npos) break;
-    if (pos == 0) out.reserve(s.size());
-    out.append(s.substr(pos, start - pos));
-    pos = end + close.size();
-  }
-  if (pos == 0) return std::nullopt;
-  out.append(s.substr(pos));
-  return out;
-}
-
-std::optional<std::string> unwrap_cdata(std::string_view s) {
-  constexpr std::string_view kOpen = "<![CDATA[";
-  constexpr std::string_view kClose = "]]>";
-  std::string out;
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t start = s.find(kOpen, pos);
-    if (start == std::string_view::npos) break;
-    std::size_t end = s.find(kClose, start + kOpen.size());
-    if (end == std::string_view::npos) break;
-    if (pos == 0) out.reserve(s.size());
-    out.append(s.substr(pos, start - pos));
-    append_escaped(out, s.substr(start + kOpen.size(), end - start - kOpen.size()));
-    pos = end + kClose.size();
-  }
-  if (pos == 0) return std::nullopt;
-  out.append(s.substr(pos));
-  return out;
-}
-
 // A character reference starting at `pos` (just after "&#"), or nothing. References
-// that name no Unicode scalar value are left as written, like unknown named entities.
+// that name no Unicode scalar value are left as written, like unknown named entities;
+// NUL, which no text may hold, reads as the replacement character.
 std::optional<std::pair<char32_t, std::size_t>> character_reference(std::string_view s,
                                                                     std::size_t pos) {
   bool hex = pos < s.size() && (s[pos] == 'x');
@@ -268,6 +173,7 @@ std::optional<std::pair<char32_t, std::size_t>> character_reference(std::string_
   }
   if (digits == 0 || i >= s.size() || s[i] != ';') return std::nullopt;
   if (too_large || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  if (value == 0) value = 0xFFFD;
   return std::pair{static_cast<char32_t>(value), i + 1};
 }
 
@@ -310,149 +216,50 @@ void append_decoded(std::string& out, std::string_view s) {
   }
 }
 
-// Attributes are name = "value" or name = 'value'; anything else in the tag is passed over.
-std::vector<std::pair<std::string, std::string>> parse_attributes(std::string_view s) {
-  std::vector<std::pair<std::string, std::string>> attributes;
-  // Once a quote has no partner after some point, no later value using it can close.
-  std::size_t no_double_after = std::string_view::npos;
-  std::size_t no_single_after = std::string_view::npos;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    std::size_t end = name_end(s, pos);
-    if (end == pos) {
-      ++pos;
-      continue;
-    }
-    std::size_t i = end;
-    while (i < s.size() && is_xml_space(s[i])) ++i;
-    if (i >= s.size() || s[i] != '=') {
-      pos = end;
-      continue;
-    }
-    ++i;
-    while (i < s.size() && is_xml_space(s[i])) ++i;
-    if (i >= s.size() || (s[i] != '"' && s[i] != '\'')) {
-      pos = end;
-      continue;
-    }
-    char quote = s[i];
-    std::size_t& no_partner_after = quote == '"' ? no_double_after : no_single_after;
-    std::size_t close = i + 1 >= no_partner_after ? std::string_view::npos : s.find(quote, i + 1);
-    if (close == std::string_view::npos) {
-      no_partner_after = std::min(no_partner_after, i + 1);
-      pos = end;
-      continue;
-    }
-    std::string value;
-    append_decoded(value, s.substr(i + 1, close - i - 1));
-    attributes.emplace_back(std::string(s.substr(pos, end - pos)), std::move(value));
-    pos = close + 1;
-  }
-  return attributes;
+// Text that is not declared otherwise is taken as UTF-8, and what is not valid UTF-8
+// reads as U+FFFD, as everywhere else a file is read.
+std::string valid_text(std::string_view text) {
+  return encode_utf8(decode_utf8(text));
 }
 
-Tree build_tree(std::string_view s) {
-  Tree tree;
-  // Every element begins with a '<', so this bounds the node count and spares the
-  // repeated moves of a growing vector on large files.
-  tree.nodes.reserve(static_cast<std::size_t>(std::count(s.begin(), s.end(), '<')) + 1);
-  tree.nodes.emplace_back();
-  std::vector<std::size_t> open = {0};
-  std::unordered_map<std::string, std::size_t> open_count;
-  std::size_t next_gt = 0;  // position of the next '>' at or after the last query; npos = none
-
-  auto find_gt = [&](std::size_t from) {
-    if (next_gt != std::string_view::npos && next_gt < from) next_gt = s.find('>', from);
-    return next_gt;
-  };
-  if (!s.empty()) next_gt = s.find('>');
-
-  auto open_element = [&](std::string name, std::string_view attribute_text, bool closed) {
-    std::size_t index = tree.nodes.size();
-    Node node;
-    node.name = std::move(name);
-    if (!attribute_text.empty()) node.attributes = parse_attributes(attribute_text);
-    tree.nodes[open.back()].children.push_back(index);
-    if (!closed) {
-      ++open_count[node.name];
-      open.push_back(index);
+// A node's own text: its character data, entity-decoded, and its CDATA sections as
+// they stand. The text of elements inside it does not count.
+std::string own_text(const pugi::xml_node& node) {
+  std::string raw;
+  for (const pugi::xml_node& child : node.children()) {
+    if (child.type() == pugi::node_pcdata) {
+      append_decoded(raw, child.value());
+    } else if (child.type() == pugi::node_cdata) {
+      raw += child.value();
     }
-    tree.nodes.push_back(std::move(node));
-  };
-
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    if (s[pos] != '<') {
-      std::size_t lt = s.find('<', pos);
-      if (lt == std::string_view::npos) lt = s.size();
-      append_decoded(tree.nodes[open.back()].text, s.substr(pos, lt - pos));
-      pos = lt;
-      continue;
-    }
-    if (pos + 1 < s.size() && s[pos + 1] == '/') {
-      std::size_t end = name_end(s, pos + 2);
-      std::size_t i = end;
-      while (i < s.size() && is_xml_space(s[i])) ++i;
-      if (end > pos + 2 && i < s.size() && s[i] == '>') {
-        std::string name(s.substr(pos + 2, end - pos - 2));
-        auto found = open_count.find(name);
-        if (found != open_count.end() && found->second > 0) {
-          for (;;) {
-            std::size_t closing = open.back();
-            open.pop_back();
-            --open_count[tree.nodes[closing].name];
-            if (tree.nodes[closing].name == name) break;
-          }
-        }
-        pos = i + 1;
-        continue;
-      }
-    } else {
-      std::size_t end = name_end(s, pos + 1);
-      if (end > pos + 1 && end < s.size()) {
-        std::string name(s.substr(pos + 1, end - pos - 1));
-        if (s[end] == '>') {
-          open_element(std::move(name), {}, false);
-          pos = end + 1;
-          continue;
-        }
-        if (s[end] == '/' && end + 1 < s.size() && s[end + 1] == '>') {
-          open_element(std::move(name), {}, true);
-          pos = end + 2;
-          continue;
-        }
-        if (is_xml_space(s[end])) {
-          std::size_t gt = find_gt(end);
-          if (gt != std::string_view::npos) {
-            std::string_view inside = s.substr(end, gt - end);
-            std::string_view trimmed = inside;
-            while (!trimmed.empty() && is_xml_space(trimmed.back())) trimmed.remove_suffix(1);
-            bool closed = !trimmed.empty() && trimmed.back() == '/';
-            if (closed) trimmed.remove_suffix(1);
-            open_element(std::move(name), trimmed, closed);
-            pos = gt + 1;
-            continue;
-          }
-        }
-      }
-    }
-    ++pos;  // a '<' that starts no tag is dropped
   }
-  return tree;
+  return raw;
+}
+
+// The last of repeated attributes wins; nothing when the attribute is absent.
+std::optional<std::string> attribute(const pugi::xml_node& node, std::string_view name) {
+  std::optional<std::string> value;
+  for (const pugi::xml_attribute& attr : node.attributes()) {
+    if (name == attr.name()) {
+      value.emplace();
+      append_decoded(*value, attr.value());
+    }
+  }
+  if (value) *value = valid_text(*value);
+  return value;
 }
 
 // Text of a paragraph: its Text children's own text, else its own; line breaks read as
 // spaces.
-std::string paragraph_text(const Tree& tree, std::size_t index) {
+std::string paragraph_text(const pugi::xml_node& paragraph) {
   std::string raw;
   bool has_text_child = false;
-  for (std::size_t child : tree.at(index).children) {
-    if (tree.at(child).name == "Text") {
-      has_text_child = true;
-      raw += tree.at(child).text;
-    }
+  for (const pugi::xml_node& child : paragraph.children("Text")) {
+    has_text_child = true;
+    raw += own_text(child);
   }
-  if (!has_text_child) raw = tree.at(index).text;
+  if (!has_text_child) raw = own_text(paragraph);
+  raw = valid_text(raw);
   std::string joined;
   std::size_t pos = 0;
   for (std::size_t lf = raw.find('\n'); lf != std::string::npos; lf = raw.find('\n', pos)) {
@@ -464,6 +271,59 @@ std::string paragraph_text(const Tree& tree, std::size_t index) {
   if (pos == 0) return std::string(trim(raw));
   joined.append(raw, pos);
   return std::string(trim(joined));
+}
+
+// Whether `bytes` are UTF-16, by the byte-order mark or the first "<"; true in
+// `big_endian` when the high byte comes first.
+bool is_utf16(std::string_view bytes, bool& big_endian) {
+  if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)) || bytes.starts_with("\xFF\xFE\0\0")) {
+    return false;  // UTF-32, which pugixml reads itself
+  }
+  big_endian = bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\0<", 2));
+  return big_endian || bytes.starts_with("\xFF\xFE") ||
+         bytes.starts_with(std::string_view("<\0", 2));
+}
+
+// UTF-16 is turned into UTF-8 before parsing, so that a damaged file can be mended in
+// the same text the parser reports its place in. Unpaired surrogates and NUL read as
+// U+FFFD; an odd last byte is dropped.
+std::string utf8_from_utf16(std::string_view bytes, bool big_endian) {
+  if (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE")) bytes.remove_prefix(2);
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return big_endian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+// pugixml's strings end at a NUL byte, so one in the text is replaced before parsing
+// and the rest of its text is not lost.
+std::string without_nul(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\0') {
+      out += "\uFFFD";
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::optional<ElementType> type_of_paragraph(std::string_view type) {
@@ -486,10 +346,10 @@ std::optional<ElementType> type_of_paragraph(std::string_view type) {
   return std::nullopt;
 }
 
-std::optional<Element> read_paragraph(const Tree& tree, std::size_t index) {
-  std::string text = paragraph_text(tree, index);
+std::optional<Element> read_paragraph(const pugi::xml_node& paragraph) {
+  std::string text = paragraph_text(paragraph);
   std::optional<ElementType> type;
-  if (tree.has_attribute(index, "Type")) type = type_of_paragraph(tree.attribute(index, "Type"));
+  if (auto name = attribute(paragraph, "Type")) type = type_of_paragraph(*name);
   if (!type) {
     if (text.empty()) return std::nullopt;
     type = ElementType::Action;
@@ -501,23 +361,26 @@ std::optional<Element> read_paragraph(const Tree& tree, std::size_t index) {
   return element;
 }
 
-// Every Paragraph below `block`, at any depth, in document order.
-std::vector<std::size_t> paragraphs_within(const Tree& tree, std::size_t block) {
-  std::vector<std::size_t> found;
-  std::vector<std::pair<std::size_t, std::size_t>> stack = {{block, 0}};
-  while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    const std::vector<std::size_t>& children = tree.at(node).children;
-    if (next >= children.size()) {
-      stack.pop_back();
+// Every Paragraph below `block`, at any depth, in document order, without recursion:
+// a damaged file can nest arbitrarily deep.
+std::vector<pugi::xml_node> paragraphs_within(const pugi::xml_node& block) {
+  std::vector<pugi::xml_node> found;
+  pugi::xml_node node = block.first_child();
+  while (node && node != block) {
+    if (node.type() == pugi::node_element && std::string_view(node.name()) == "Paragraph") {
+      found.push_back(node);
+    }
+    if (node.first_child()) {
+      node = node.first_child();
       continue;
     }
-    std::size_t child = children[next++];
-    if (tree.at(child).name == "Paragraph") found.push_back(child);
-    stack.emplace_back(child, 0);
+    while (node != block && !node.next_sibling()) node = node.parent();
+    if (node != block) node = node.next_sibling();
   }
   return found;
 }
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // ---------------------------------------------------------------------------
 // Title page guess. Patterns are matched on code points, case-insensitively for ASCII
@@ -765,6 +628,47 @@ void guess_title_page(const std::vector<TitleLine>& lines, FdxFile& file) {
   if (!title_page_is_empty(cleaned)) file.title_page = std::move(cleaned);
 }
 
+// Mends the fault pugixml stopped at the way a forgiving reader reads past it, and
+// says whether it did: a "<" that starts no markup is dropped; a closing tag of an
+// element that is not open is dropped; a closing tag of one that is open, with others
+// still open inside it, gets the innermost of those closed first (one per pass, so
+// the next pass finds the next). Anything else stops the reading where it broke.
+bool mend(std::string& text, const pugi::xml_document& xml, const pugi::xml_parse_result& fault) {
+  const auto at = static_cast<std::size_t>(fault.offset);
+  if (fault.status == pugi::status_unrecognized_tag) {
+    if (at == 0 || at > text.size() || text[at - 1] != '<') return false;
+    text.erase(at - 1, 1);
+    return true;
+  }
+  if (fault.status != pugi::status_end_element_mismatch) return false;
+  // At the end of the text the open elements are simply left open.
+  if (at < 2 || at >= text.size() || text.compare(at - 2, 2, "</") != 0) return false;
+  const std::size_t name_end = std::min(text.find_first_of("> \t\r\n", at), text.size());
+  const std::string_view name = std::string_view(text).substr(at, name_end - at);
+  // Every open element is on the path of last children from the top, and every
+  // element on that path above an open one is open.
+  std::vector<pugi::xml_node> path;
+  for (pugi::xml_node node = xml.last_child(); node && node.type() == pugi::node_element;
+       node = node.last_child()) {
+    path.push_back(node);
+  }
+  std::size_t match = path.size();
+  for (std::size_t i = path.size(); i-- > 0;) {
+    if (name == path[i].name()) {
+      match = i;
+      break;
+    }
+  }
+  if (match == path.size()) {
+    const std::size_t gt = text.find('>', at);
+    text.erase(at - 2, gt == std::string::npos ? std::string::npos : gt - at + 3);
+    return true;
+  }
+  if (match + 1 >= path.size()) return false;
+  text.insert(at - 2, "</" + std::string(path[match + 1].name()) + ">");
+  return true;
+}
+
 }  // namespace
 
 std::string write_fdx(const ElementList& elements, std::string_view title,
@@ -781,11 +685,14 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
   };
   for (std::size_t i = 0; i < elements.size(); ++i) {
     bool paired = i < pairing.size() && pairing[i].has_value();
+    // Each pair has a block of its own: the reader marks only the second cue of a
+    // block, so a pair that followed another in the same block would come back single.
+    bool starts_pair =
+        paired && *pairing[i] == DualSide::Left && (i == 0 || pairing[i - 1] != DualSide::Left);
+    if (block_open && (!paired || starts_pair)) close_block();
     if (paired && !block_open) {
       out += "    <Paragraph Type=\"General\">\n      <DualDialogue>\n";
       block_open = true;
-    } else if (!paired && block_open) {
-      close_block();
     }
     append_paragraph(out, block_open ? 8 : 4, paragraph_type(elements[i].type), {},
                      written_text(elements[i]));
@@ -798,35 +705,46 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
 }
 
 FdxFile read_fdx(std::string_view text) {
-  std::string storage;
-  std::string_view cleaned = text;
-  auto keep = [&](std::optional<std::string> changed) {
-    if (!changed) return;
-    storage = std::move(*changed);
-    cleaned = storage;
-  };
-  keep(remove_spans(cleaned, "<?", "?>", false));
-  keep(remove_spans(cleaned, "<!--", "-->", false));
-  keep(remove_spans(cleaned, "<!doctype", ">", true));
-  keep(unwrap_cdata(cleaned));
-  Tree tree = build_tree(cleaned);
-
-  std::size_t document = tree.first_child(0, "FinalDraft");
-  if (document == kNone) document = 0;
-
+  std::string converted;
+  bool big_endian = false;
+  if (is_utf16(text, big_endian)) {
+    converted = utf8_from_utf16(text, big_endian);
+    text = converted;
+  } else if (text.find('\0') != std::string_view::npos && !text.starts_with("\xFF\xFE\0\0") &&
+             !text.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+    converted = without_nul(text);
+    text = converted;
+  }
+  // Character data that is only white space is kept, as it separates words in runs of
+  // Text; line ends are left as written and joined as the paragraph's text is.
+  constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_fragment;
+  pugi::xml_document xml;
+  pugi::xml_parse_result parsed =
+      xml.load_buffer(text.data(), text.size(), kOptions, pugi::encoding_auto);
   FdxFile file;
-  std::size_t body = tree.first_child(document, "Content");
-  if (body != kNone) {
-    for (std::size_t paragraph : tree.at(body).children) {
-      if (tree.at(paragraph).name != "Paragraph") continue;
-      std::size_t block = tree.first_child(paragraph, "DualDialogue");
-      if (block == kNone) {
-        if (auto element = read_paragraph(tree, paragraph)) file.elements.push_back(*element);
+  file.damaged = !parsed;
+  if (!parsed) {
+    // The passes are bounded, so a file damaged everywhere costs a few parses at most.
+    constexpr int kMaxMends = 64;
+    std::string mended(text);
+    for (int pass = 0; pass < kMaxMends && mend(mended, xml, parsed); ++pass) {
+      parsed = xml.load_buffer(mended.data(), mended.size(), kOptions, pugi::encoding_auto);
+      if (parsed) break;
+    }
+  }
+  pugi::xml_node document = xml.child("FinalDraft");
+  if (!document) document = xml;
+
+  if (pugi::xml_node body = document.child("Content")) {
+    for (const pugi::xml_node& paragraph : body.children("Paragraph")) {
+      pugi::xml_node block = paragraph.child("DualDialogue");
+      if (!block) {
+        if (auto element = read_paragraph(paragraph)) file.elements.push_back(*element);
         continue;
       }
       int cues = 0;
-      for (std::size_t inner : paragraphs_within(tree, block)) {
-        auto element = read_paragraph(tree, inner);
+      for (const pugi::xml_node& inner : paragraphs_within(block)) {
+        auto element = read_paragraph(inner);
         if (!element) continue;
         if (element->type == ElementType::Character && ++cues == 2) element->dual = true;
         file.elements.push_back(std::move(*element));
@@ -835,14 +753,11 @@ FdxFile read_fdx(std::string_view text) {
   }
 
   std::vector<TitleLine> lines;
-  std::size_t title_page = tree.first_child(document, "TitlePage");
-  std::size_t content = title_page == kNone ? kNone : tree.first_child(title_page, "Content");
-  if (content != kNone) {
-    for (std::size_t paragraph : tree.at(content).children) {
-      if (tree.at(paragraph).name != "Paragraph") continue;
-      std::string line = paragraph_text(tree, paragraph);
+  if (pugi::xml_node content = document.child("TitlePage").child("Content")) {
+    for (const pugi::xml_node& paragraph : content.children("Paragraph")) {
+      std::string line = paragraph_text(paragraph);
       if (line.empty()) continue;
-      lines.push_back({std::move(line), tree.attribute(paragraph, "Alignment") == "Center"});
+      lines.push_back({std::move(line), attribute(paragraph, "Alignment") == "Center"});
     }
   }
   guess_title_page(lines, file);

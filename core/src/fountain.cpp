@@ -47,7 +47,81 @@ std::string_view strip_parentheses(std::string_view text) {
   return trim(text);
 }
 
-std::string element_line(const Element& element) {
+// Characters after a backslash at the start of a line that make the line forced
+// dialogue: the markers the line would otherwise be read by, the backslash itself, and
+// a space (dialogue outside a speech, which no other rule reads as dialogue).
+constexpr std::string_view kDialogueEscapes = "\\.!@~>( ";
+
+bool is_dialogue_escape(std::string_view line) {
+  return !line.empty() && line.front() == '\\' &&
+         (line.size() == 1 || kDialogueEscapes.find(line[1]) != std::string_view::npos);
+}
+
+// Whether a dialogue text, on a line of its own inside a speech, would be read as
+// something else: a marker, an escaped dot, a parenthetical or an escape of its own.
+// Three dots or more are an ellipsis, which reads as written.
+bool dialogue_needs_escape(std::string_view text) {
+  if (text.empty()) return true;
+  switch (text.front()) {
+    case '!':
+    case '@':
+    case '~':
+    case '>':
+      return true;
+    case '.':
+      return !text.starts_with("...");
+    case '(':
+      return text.back() == ')';
+    case '\\':
+      return is_dialogue_escape(text);
+    default:
+      return false;
+  }
+}
+
+std::string_view without_trailing_backslashes(std::string_view text) {
+  while (!text.empty() && text.back() == '\\') text.remove_suffix(1);
+  return text;
+}
+
+bool has_scene_number(std::string_view text);
+bool ends_like_cue_mark(std::string_view text);
+
+// The end of a cue, heading or transition that the reader strips or reads as a mark
+// ("^", "(CONT'D)", " #1#", a closing "<") is kept by one backslash after it; a text
+// already ending in backslashes after such an end gets one more, so that the reader
+// can always take exactly one away.
+bool end_needs_escape(ElementType type, std::string_view text) {
+  const std::string_view bare = without_trailing_backslashes(text);
+  switch (type) {
+    case ElementType::Character:
+      return ends_like_cue_mark(bare);
+    case ElementType::SceneHeading:
+      return has_scene_number(bare);
+    case ElementType::Transition:
+      return !bare.empty() && bare.back() == '<';
+    default:
+      return false;
+  }
+}
+
+// The reader's side of `end_needs_escape`: true (and one backslash gone) when the text
+// ends in an escaped end.
+bool take_end_escape(ElementType type, std::string_view& text) {
+  if (text.empty() || text.back() != '\\' || !end_needs_escape(type, text)) return false;
+  text.remove_suffix(1);
+  return true;
+}
+
+bool is_speech_type(ElementType type) {
+  return type == ElementType::Character || type == ElementType::Parenthetical ||
+         type == ElementType::Dialogue;
+}
+
+// `in_speech`: the line goes straight after a cue, parenthetical or dialogue line.
+// `escape_ends`: off when the ends were escaped before continued cues and scene numbers
+// were added, which must stay readable as such.
+std::string element_line(const Element& element, bool in_speech, bool escape_ends) {
   const std::string text = join_line_breaks(element.text);
   std::string line;
   if (element.type == ElementType::Parenthetical) {
@@ -56,15 +130,40 @@ std::string element_line(const Element& element) {
     line += ")";
     return line;
   }
+  const std::string_view body = trim_end(text);
+  if (element.type == ElementType::Dialogue) {
+    if (dialogue_needs_escape(trim_start(body))) {
+      line = "\\";
+    } else if (!in_speech) {
+      line = "\\ ";
+    }
+    line += body;
+    return line;
+  }
   line = marker_of(element.type);
   // A heading that starts with a dot would be written "..", which reads as an escaped
   // dot and not as a heading; the space keeps it forced and is trimmed on reading.
   if (element.type == ElementType::SceneHeading && !text.empty() && text.front() == '.') {
     line += ' ';
   }
-  line += trim_end(text);
+  line += body;
+  if (escape_ends && end_needs_escape(element.type, body)) line += '\\';
   if (element.type == ElementType::Character && element.dual) line += " ^";
   return line;
+}
+
+FountainBody write_body(const ElementList& elements, bool escape_ends) {
+  FountainBody body;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const Element& element = elements[i];
+    if (i > 0 && is_separated(elements[i - 1].type, element.type)) body.text += '\n';
+    const bool in_speech = i > 0 && is_speech_type(elements[i - 1].type);
+    body.text += element_line(element, in_speech, escape_ends);
+    body.text += '\n';
+    if (element.lang && !element.lang->empty()) body.sidecar.lang[i] = *element.lang;
+  }
+  if (elements.empty()) body.text.assign(1, '\n');
+  return body;
 }
 
 // ---- reading ----------------------------------------------------------------
@@ -140,23 +239,48 @@ std::string_view drop_scene_number(std::string_view text) {
   return trim_end(before);
 }
 
-// Strips the dual mark and a "(CONT'D)" from a cue.
+bool has_scene_number(std::string_view text) {
+  return drop_scene_number(text).size() != trim_end(text).size();
+}
+
+constexpr std::string_view kContinued = "(CONT'D)";
+
+bool ends_continued(std::string_view text) {
+  return text.size() >= kContinued.size() &&
+         starts_with_ascii_nocase(text.substr(text.size() - kContinued.size()), kContinued);
+}
+
+bool ends_like_cue_mark(std::string_view text) {
+  return (!text.empty() && text.back() == '^') || ends_continued(text);
+}
+
+// Strips the dual mark and a "(CONT'D)" from a cue, unless an escape keeps them.
 std::string_view read_cue(std::string_view text, bool& dual) {
   dual = false;
   if (!text.empty() && text.back() == '^') {
     dual = true;
     text = trim_end(text.substr(0, text.size() - 1));
   }
-  static constexpr std::string_view kContinued = "(CONT'D)";
-  if (text.size() >= kContinued.size() &&
-      starts_with_ascii_nocase(text.substr(text.size() - kContinued.size()), kContinued)) {
-    text = trim_end(text.substr(0, text.size() - kContinued.size()));
-  }
+  if (take_end_escape(ElementType::Character, text)) return text;
+  if (ends_continued(text)) text = trim_end(text.substr(0, text.size() - kContinued.size()));
+  take_end_escape(ElementType::Character, text);
   return text;
+}
+
+// Drops a trailing scene number, unless an escape keeps it as part of the heading.
+std::string_view read_heading(std::string_view text) {
+  std::string_view whole = trim(text);
+  if (take_end_escape(ElementType::SceneHeading, whole)) return whole;
+  // The number goes before the leading trim so that an empty numbered heading
+  // (". #3#") reads back empty.
+  std::string_view rest = trim(drop_scene_number(text));
+  take_end_escape(ElementType::SceneHeading, rest);
+  return rest;
 }
 
 // The type the writer gave a line, judged by its marker alone.
 ElementType written_type(std::string_view line) {
+  if (is_dialogue_escape(line)) return ElementType::Dialogue;
   switch (line.front()) {
     case '.':
       return ElementType::SceneHeading;
@@ -219,8 +343,13 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
     std::string_view text = line;
     switch (line.front()) {
       case '.':
+        // An ellipsis keeps its dots; only a single escaped dot loses one.
+        if (line.starts_with("...")) break;
         text.remove_prefix(1);
         if (line.size() < 2 || line[1] != '.') forced = ElementType::SceneHeading;
+        break;
+      case '\\':
+        if (is_dialogue_escape(line)) forced = ElementType::Dialogue;
         break;
       case '!':
         forced = ElementType::Action;
@@ -272,9 +401,11 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
         text = read_cue(trim(text), dual);
         break;
       case ElementType::SceneHeading:
-        // The number goes before the leading trim so that an empty numbered heading
-        // (". #3#") reads back empty.
-        text = trim(drop_scene_number(text));
+        text = read_heading(text);
+        break;
+      case ElementType::Transition:
+        text = trim(text);
+        take_end_escape(ElementType::Transition, text);
         break;
       default:
         text = trim(text);
@@ -287,8 +418,7 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
       if (found != sidecar->lang.end() && !found->second.empty()) element.lang = found->second;
     }
     elements.push_back(std::move(element));
-    in_speech = type == ElementType::Character || type == ElementType::Parenthetical ||
-                type == ElementType::Dialogue;
+    in_speech = is_speech_type(type);
     blank_before = false;
   }
   return make_ids_unique(std::move(elements));
@@ -381,16 +511,7 @@ void write_title_value(std::string& block, std::string_view key,
 }  // namespace
 
 FountainBody write_fountain_body(const ElementList& elements) {
-  FountainBody body;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const Element& element = elements[i];
-    if (i > 0 && is_separated(elements[i - 1].type, element.type)) body.text += '\n';
-    body.text += element_line(element);
-    body.text += '\n';
-    if (element.lang && !element.lang->empty()) body.sidecar.lang[i] = *element.lang;
-  }
-  if (elements.empty()) body.text.assign(1, '\n');
-  return body;
+  return write_body(elements, true);
 }
 
 std::string write_title_page_block(std::string_view title, const std::optional<TitlePage>& page) {
@@ -405,7 +526,15 @@ std::string write_title_page_block(std::string_view title, const std::optional<T
 
 std::string write_fountain_file(const ElementList& elements, std::string_view title,
                                 const std::optional<TitlePage>& title_page, bool scene_numbers) {
-  std::string body = write_fountain_body(prepare_for_output(elements, scene_numbers)).text;
+  // Ends are escaped before continued cues and scene numbers are added, so that those
+  // still read as marks while a cue's or heading's own look-alike end stays text.
+  ElementList escaped = elements;
+  for (Element& element : escaped) {
+    const std::string joined = join_line_breaks(element.text);
+    const std::string_view body = trim_end(joined);
+    if (end_needs_escape(element.type, body)) element.text = std::string(body) + '\\';
+  }
+  std::string body = write_body(prepare_for_output(escaped, scene_numbers), false).text;
   std::string block = write_title_page_block(title, title_page);
   if (block.empty()) return body;
   block += "\n\n";

@@ -29,6 +29,7 @@ bool starts_like_final_draft(std::string_view text) {
 
 void fill_read(OpenedText& opened, std::string_view name, std::optional<std::string> title,
                std::optional<TitlePage> title_page, ElementList elements) {
+  opened.empty = !title && !title_page && elements.empty();
   opened.script.title = title && !title->empty() ? std::move(*title) : title_from_file_name(name);
   opened.script.title_page = std::move(title_page);
   opened.script.elements = elements.empty() ? blank_elements() : std::move(elements);
@@ -61,6 +62,7 @@ OpenedText open_text(std::string_view name, std::string_view text) {
     }
     case TextKind::FinalDraft: {
       FdxFile file = read_fdx(text);
+      opened.damaged = file.damaged;
       fill_read(opened, name, std::move(file.title), std::move(file.title_page),
                 std::move(file.elements));
       break;
@@ -72,6 +74,18 @@ OpenedText open_text(std::string_view name, std::string_view text) {
       break;
     }
   }
+  return opened;
+}
+
+OpenedText open_file(std::string_view name, std::string_view bytes) {
+  const std::string text = text_from_bytes(bytes);
+  if (classify_text(name, text) != TextKind::FinalDraft) return open_text(name, text);
+  OpenedText opened;
+  opened.kind = TextKind::FinalDraft;
+  FdxFile file = read_fdx(bytes);
+  opened.damaged = file.damaged;
+  fill_read(opened, name, std::move(file.title), std::move(file.title_page),
+            std::move(file.elements));
   return opened;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fennel/text.h"
+
 namespace fennel {
 namespace {
 
@@ -82,20 +84,37 @@ TEST(FdxWrite, NoTitlePageBlockWithoutTitleOrFields) {
   EXPECT_TRUE(out.ends_with("  </Content>\n</FinalDraft>\n"));
 }
 
-TEST(FdxWrite, DualPairsShareOneIndentedBlock) {
+TEST(FdxWrite, EachDualPairHasItsOwnIndentedBlock) {
   ElementList elements = {
-      el(T::Character, "A"),       el(T::Dialogue, "one"),  el(T::Character, "B", true),
-      el(T::Dialogue, "two"),      el(T::Character, "C"),   el(T::Dialogue, "three"),
-      el(T::Character, "D", true), el(T::Dialogue, "four"), el(T::Action, "after")};
+      el(T::Character, "A"),       el(T::Dialogue, "one"),      el(T::Character, "B", true),
+      el(T::Dialogue, "two"),      el(T::Character, "C"),       el(T::Dialogue, "three"),
+      el(T::Character, "D", true), el(T::Dialogue, "four"),     el(T::Character, "E"),
+      el(T::Dialogue, "five"),     el(T::Character, "F", true), el(T::Dialogue, "six"),
+      el(T::Action, "after")};
   std::string out = write_fdx(elements, "", std::nullopt);
-  EXPECT_EQ(out.find("<DualDialogue>"), out.rfind("<DualDialogue>"));
+  std::size_t blocks = 0;
+  for (std::size_t at = out.find("<DualDialogue>"); at != std::string::npos;
+       at = out.find("<DualDialogue>", at + 1)) {
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 3u);
   EXPECT_NE(out.find("    <Paragraph Type=\"General\">\n"
                      "      <DualDialogue>\n"
                      "        <Paragraph Type=\"Character\">\n"
                      "          <Text>A</Text>\n"
                      "        </Paragraph>\n"),
             std::string::npos);
-  EXPECT_NE(out.find("          <Text>four</Text>\n"
+  EXPECT_NE(out.find("          <Text>two</Text>\n"
+                     "        </Paragraph>\n"
+                     "      </DualDialogue>\n"
+                     "      <Text></Text>\n"
+                     "    </Paragraph>\n"
+                     "    <Paragraph Type=\"General\">\n"
+                     "      <DualDialogue>\n"
+                     "        <Paragraph Type=\"Character\">\n"
+                     "          <Text>C</Text>\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("          <Text>six</Text>\n"
                      "        </Paragraph>\n"
                      "      </DualDialogue>\n"
                      "      <Text></Text>\n"
@@ -104,10 +123,28 @@ TEST(FdxWrite, DualPairsShareOneIndentedBlock) {
                      "      <Text>after</Text>\n"),
             std::string::npos);
 
-  // Only the second cue of a block carries the mark back.
+  // Every pair comes back.
   EXPECT_EQ(shape(read_fdx(out).elements),
             "character:A|dialogue:one|character:B^|dialogue:two|character:C|dialogue:three|"
-            "character:D|dialogue:four|action:after|");
+            "character:D^|dialogue:four|character:E|dialogue:five|character:F^|dialogue:six|"
+            "action:after|");
+}
+
+// Characters XML 1.0 forbids are dropped, so that the file parses anywhere.
+TEST(FdxWrite, ControlCharactersAreDropped) {
+  std::string text = "a";
+  text += '\0';
+  text +=
+      "b\x07"
+      "c\x1b"
+      "\td\xEF\xBF\xBE";
+  const std::string out = write_fdx({el(T::Action, text)}, "T\x01", std::nullopt);
+  EXPECT_NE(out.find("<Text>abc\td</Text>"), std::string::npos);
+  EXPECT_NE(out.find("<Text>T</Text>"), std::string::npos);
+  for (char c : out) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t');
+  const FdxFile back = read_fdx(out);
+  EXPECT_FALSE(back.damaged);
+  EXPECT_EQ(shape(back.elements), "action:abc\td|");
 }
 
 TEST(FdxWrite, UnpairedDualMarkWritesNoBlock) {
@@ -202,29 +239,96 @@ TEST(FdxRead, TextAssembly) {
        "action:&lt; &nbsp; \u0D2E\u0D2E &#xD800; &#x110000; &#99999999999999999999;|"},
       {"<Paragraph Type=\"Action\" Type='Dialogue'><Text>last wins</Text></Paragraph>",
        "dialogue:last wins|"},
-      {"<Paragraph Type=&quot;Dialogue&quot;><Text>unquoted</Text></Paragraph>",
-       "action:unquoted|"},
-      {"<Paragraph Type='Action'><Text>a < b <3</Text></Paragraph>", "action:a  b 3|"},
-      // An unclosed paragraph is closed by its Content's closing tag.
-      {"<Paragraph Type='Action'><Text>open", "action:open|"},
-      {"<Paragraph Type='Action'><Text>x</Text></Unknown></Paragraph>"
-       "<Paragraph Type='Action'><Text/></Paragraph>",
+      {"<Paragraph Type='Action'><Text>x</Text></Paragraph><Paragraph Type='Action'><Text/>"
+       "</Paragraph>",
        "action:x|action:|"},
+      {"<Paragraph Type='Act&#x69;on'><Text>&#0;</Text></Paragraph>", "action:\uFFFD|"},
+      // A ">" inside an attribute belongs to its value.
+      {"<Paragraph Type='Dialogue' Note='a>b'><Text>kept</Text></Paragraph>", "dialogue:kept|"},
+      {"<Paragraph Type='Action'><Text><![CDATA[a <!-- b]]> c</Text></Paragraph>",
+       "action:a <!-- b c|"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shape(read_fdx(body(c.paragraphs)).elements), c.expected) << c.paragraphs;
   }
 }
 
+// A damaged file gives what was read before the damage, and says it was damaged.
+TEST(FdxRead, DamagedFilesKeepWhatWasRead) {
+  struct Case {
+    const char* paragraphs;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<Paragraph Type='Action'><Text>open", "action:open|"},
+      {"<Paragraph Type='Action'><Text>x</Text></Unknown></Paragraph>"
+       "<Paragraph Type='Action'><Text/></Paragraph>",
+       "action:x|action:|"},
+      // The paragraph left open is closed with its Content; the title page after it reads.
+      {"<Paragraph Type='Action'><Text>a</Text></Paragraph><Paragraph "
+       "Type='Action'><Text>b</Content>"
+       "<TitlePage><Content><Paragraph><Text>Title</Text></Paragraph></Content></TitlePage>",
+       "action:a|action:b|"},
+      {"<Paragraph Type='Action'><Text>a</Text></Paragraph><Paragraph Type=&quot;Dialogue&quot;>"
+       "<Text>unquoted</Text></Paragraph>",
+       "action:a|"},
+      {"<Paragraph Type='Action'><Text>a < b <3</Text></Paragraph>", "action:a  b 3|"},
+  };
+  for (const Case& c : cases) {
+    const FdxFile file = read_fdx(body(c.paragraphs));
+    EXPECT_EQ(shape(file.elements), c.expected) << c.paragraphs;
+    EXPECT_TRUE(file.damaged) << c.paragraphs;
+  }
+  EXPECT_EQ(
+      read_fdx(body("<Paragraph Type='Action'><Text>a</Text></Paragraph><Paragraph Type='Action'>"
+                    "<Text>b</Content><TitlePage><Content><Paragraph><Text>Tea</Text>"
+                    "</Paragraph></Content></TitlePage>"))
+          .title,
+      "Tea");
+  EXPECT_FALSE(read_fdx(body("<Paragraph Type='Action'><Text>x</Text></Paragraph>")).damaged);
+}
+
+// Files in other encodings read as the text they hold.
+TEST(FdxRead, DeclaredAndMarkedEncodings) {
+  const std::string doc =
+      "<FinalDraft><Content><Paragraph Type=\"Action\"><Text>Caf\u00e9 \u0D30\u0D35\u0D3F"
+      "</Text></Paragraph></Content></FinalDraft>";
+  const auto utf16 = [](std::string_view utf8, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char32_t c : decode_utf8(utf8)) {
+      const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+      out += big_endian ? hi : lo;
+      out += big_endian ? lo : hi;
+    }
+    return out;
+  };
+  const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doc;
+  for (bool big_endian : {false, true}) {
+    const FdxFile file = read_fdx(utf16(declared, big_endian));
+    EXPECT_EQ(shape(file.elements), "action:Caf\u00e9 \u0D30\u0D35\u0D3F|") << big_endian;
+    EXPECT_FALSE(file.damaged);
+  }
+  const FdxFile latin1 = read_fdx(
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><FinalDraft><Content>"
+      "<Paragraph Type=\"Action\"><Text>Caf\xE9</Text></Paragraph></Content></FinalDraft>");
+  EXPECT_EQ(shape(latin1.elements), "action:Caf\u00e9|");
+  // Undeclared bytes that are not UTF-8 read as the replacement character.
+  EXPECT_EQ(
+      shape(read_fdx(body("<Paragraph Type='Action'><Text>Caf\xE9</Text></Paragraph>")).elements),
+      "action:Caf\uFFFD|");
+}
+
 TEST(FdxRead, MarkupAroundTheDocument) {
   std::string xml =
-      "\xEF\xBB\xBF<?xml version='1.0'?>\n<!DOCTYPE finaldraft [<!ENTITY x 'y'>\n"
+      "\xEF\xBB\xBF<?xml version='1.0'?>\n"
+      "<!DOCTYPE finaldraft [<!ENTITY x '<Paragraph Type=\"Action\"><Text>entity</Text>'>]>\n"
       "<!-- <FinalDraft><Content><Paragraph><Text>commented</Text></Paragraph> -->\n"
       "<FinalDraft><Content><?pi <Paragraph>?><Paragraph Type='Action'><Text>real</Text>"
       "</Paragraph></Content><Content><Paragraph><Text>second content</Text></Paragraph>"
       "</Content></FinalDraft>";
   FdxFile file = read_fdx(xml);
   EXPECT_EQ(shape(file.elements), "action:real|");
+  EXPECT_FALSE(file.damaged);
   EXPECT_FALSE(file.title);
   EXPECT_FALSE(file.title_page);
 

@@ -94,8 +94,9 @@ TEST(FountainWriter, ElementLines) {
       {sh(T::Lyric, "la la"), "~la la"},
       {sh(T::Transition, "CUT TO:"), ">CUT TO:"},
       {sh(T::Character, "RAVI ", std::nullopt, true), "@RAVI ^"},
-      {sh(T::Dialogue, "dual on dialogue", std::nullopt, true), "dual on dialogue"},
-      {sh(T::Dialogue, kTamilLine), kTamilLine},
+      // Dialogue outside a speech carries the escape that keeps it dialogue.
+      {sh(T::Dialogue, "dual on dialogue", std::nullopt, true), "\\ dual on dialogue"},
+      {sh(T::Dialogue, kTamilLine), "\\ " + kTamilLine},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(write_fountain_body(elements({c.element})).text, c.line + "\n") << c.element;
@@ -114,8 +115,9 @@ TEST(FountainWriter, SidecarCountsEveryWrittenElement) {
   EXPECT_EQ(write_fountain_body(list).sidecar.lang, want);
 }
 
-// An empty dialogue is written as an empty line and skipped on reading; the languages
-// of the elements after it must not shift onto their neighbours.
+// An empty dialogue comes back as one. Text written before it had a line of its own
+// carried it as an empty line, which reads as nothing; the languages of the elements
+// after it must still not shift onto their neighbours.
 TEST(FountainRoundTrip, EmptyDialoguesKeepLanguagesAligned) {
   const Shape cue_ta = sh(T::Character, kTamilName, "ta");
   const Shape cue_ml = sh(T::Character, kMalayalamName, "ml");
@@ -138,13 +140,26 @@ TEST(FountainRoundTrip, EmptyDialoguesKeepLanguagesAligned) {
   };
   for (const auto& list : lists) {
     const FountainBody body = write_fountain_body(elements(list));
-    const ElementList back = read_fountain_body(body.text, &body.sidecar);
-    std::vector<std::pair<std::string, std::optional<std::string>>> want, got;
+    std::vector<std::pair<std::string, std::optional<std::string>>> all, kept, got, got_old;
     for (const auto& s : list) {
-      if (!is_blank(s.text)) want.emplace_back(s.text, s.lang);
+      all.emplace_back(trim(s.text), s.lang);
+      if (!is_blank(s.text)) kept.emplace_back(s.text, s.lang);
     }
-    for (const auto& e : back) got.emplace_back(e.text, e.lang);
-    EXPECT_EQ(got, want) << body.text;
+    for (const auto& e : read_fountain_body(body.text, &body.sidecar)) {
+      got.emplace_back(e.text, e.lang);
+    }
+    EXPECT_EQ(got, all) << body.text;
+
+    // The same text as it was written before: each empty dialogue an empty line.
+    std::string old_text = "\n" + body.text;
+    for (std::size_t at; (at = old_text.find("\n\\\n")) != std::string::npos;) {
+      old_text.erase(at + 1, 1);
+    }
+    old_text.erase(0, 1);
+    for (const auto& e : read_fountain_body(old_text, &body.sidecar)) {
+      got_old.emplace_back(e.text, e.lang);
+    }
+    EXPECT_EQ(got_old, kept) << old_text;
   }
 }
 
@@ -281,67 +296,134 @@ TEST(FountainRoundTrip, TextIsNormalisedOnTheWay) {
       sh(T::Character, "RAVI (CONT'D)", std::nullopt, true),
       sh(T::Dialogue, "x"),
       sh(T::SceneHeading, "INT. A #4#"),
+      sh(T::Parenthetical, "(beat)"),
   }));
   EXPECT_EQ(shapes(read_fountain_body(body.text, &body.sidecar)),
-            (Shapes{sh(T::Action, "two lines"), sh(T::Character, "RAVI", std::nullopt, true),
-                    sh(T::Dialogue, "x"), sh(T::SceneHeading, "INT. A")}));
+            (Shapes{sh(T::Action, "two lines"),
+                    sh(T::Character, "RAVI (CONT'D)", std::nullopt, true), sh(T::Dialogue, "x"),
+                    sh(T::SceneHeading, "INT. A #4#"), sh(T::Parenthetical, "beat")}));
 }
 
-// A small generated corpus of lists that have a faithful text form: texts are trimmed
-// and single-line, dialogue neither empty nor starting with a marker or a
-// parenthesis, cues without a trailing "^" or "(CONT'D)".
+// Dialogue that looks like a marker, and ends that look like marks, are escaped so that
+// they read back as written; what the writer wrote before escaping existed reads as it did.
+TEST(FountainRoundTrip, LookAlikesAreEscaped) {
+  struct Case {
+    Shapes list;
+    std::string text;
+  };
+  const Shape cue = sh(T::Character, "RAVI");
+  const Case cases[] = {
+      {{cue, sh(T::Dialogue, ".45 calibre")}, "@RAVI\n\\.45 calibre\n"},
+      {{cue, sh(T::Dialogue, "!Stop!")}, "@RAVI\n\\!Stop!\n"},
+      {{cue, sh(T::Dialogue, "@home")}, "@RAVI\n\\@home\n"},
+      {{cue, sh(T::Dialogue, "~la")}, "@RAVI\n\\~la\n"},
+      {{cue, sh(T::Dialogue, "> faster")}, "@RAVI\n\\> faster\n"},
+      {{cue, sh(T::Dialogue, "(beat) fine (laughs)")}, "@RAVI\n\\(beat) fine (laughs)\n"},
+      {{cue, sh(T::Dialogue, "..")}, "@RAVI\n\\..\n"},
+      {{cue, sh(T::Dialogue, "\\!")}, "@RAVI\n\\\\!\n"},
+      {{cue, sh(T::Dialogue, "\\")}, "@RAVI\n\\\\\n"},
+      {{cue, sh(T::Dialogue, "")}, "@RAVI\n\\\n"},
+      {{cue, sh(T::Dialogue, "...there's no money.")}, "@RAVI\n...there's no money.\n"},
+      {{cue, sh(T::Dialogue, "\\*not bold*")}, "@RAVI\n\\*not bold*\n"},
+      {{cue, sh(T::Dialogue, "(beat) fine")}, "@RAVI\n(beat) fine\n"},
+      {{sh(T::Action, "a"), sh(T::Dialogue, "alone")}, "!a\n\n\\ alone\n"},
+      {{sh(T::Dialogue, "FIRST"), sh(T::Dialogue, "then")}, "\\ FIRST\nthen\n"},
+      {{sh(T::Character, "RAVI^", std::nullopt, true)}, "@RAVI^\\ ^\n"},
+      {{sh(T::Character, "RAVI (cont'd)")}, "@RAVI (cont'd)\\\n"},
+      {{sh(T::Character, "^\\")}, "@^\\\\\n"},
+      {{sh(T::SceneHeading, "INT. A #4#")}, ".INT. A #4#\\\n"},
+      {{sh(T::SceneHeading, "ROOM #1A# \\")}, ".ROOM #1A# \\\\\n"},
+      {{sh(T::Transition, "THE END<")}, ">THE END<\\\n"},
+      {{sh(T::Transition, "<")}, "><\\\n"},
+  };
+  for (const auto& c : cases) {
+    const FountainBody body = write_fountain_body(elements(c.list));
+    EXPECT_EQ(body.text, c.text);
+    EXPECT_EQ(shapes(read_fountain_body(body.text, &body.sidecar)), c.list) << body.text;
+  }
+
+  // The file writer adds continued cues and scene numbers after escaping, so both
+  // still read as marks.
+  const ElementList list =
+      elements({sh(T::SceneHeading, "INT. A #4#"), sh(T::Character, "X^"), sh(T::Dialogue, "a"),
+                sh(T::Action, "b"), sh(T::Character, "X^"), sh(T::Dialogue, "c")});
+  const std::string file = write_fountain_file(list, "", std::nullopt, true);
+  EXPECT_EQ(file, ".INT. A #4#\\ #1#\n\n@X^\\\na\n\n!b\n\n@X^\\ (CONT'D)\nc\n");
+  EXPECT_EQ(shapes(read_fountain_file(file).elements), shapes(list));
+}
+
+TEST(FountainReader, EllipsisKeepsItsDots) {
+  EXPECT_EQ(shapes(read_fountain_body("@RAVI\n...there's no money.\n\n....\n\n..x\n")),
+            (Shapes{sh(T::Character, "RAVI"), sh(T::Dialogue, "...there's no money."),
+                    sh(T::Action, "...."), sh(T::Action, ".x")}));
+  // Reading and writing again never loses a dot.
+  const std::string text = "@RAVI\n...there's no money.\n";
+  EXPECT_EQ(write_fountain_body(read_fountain_body(text)).text, text);
+}
+
+// The round-trip property on a generated corpus: for any list whose texts are single
+// lines without outer white space, the body reader gives back the types, texts,
+// languages and cue dual marks the body writer was given. A parenthetical's own outer
+// parentheses are the one normalisation (every output prints one pair).
 TEST(FountainRoundTrip, GeneratedCorpus) {
-  const std::vector<std::string> words = {
-      "tea",          "RAVI",        "rain",      "INT.", "CUT",      "TO:",      "#1#",
-      "(beat)",       "^",           "...",       "!",    kTamilName, kTamilLine, kMalayalamName,
-      kMalayalamLine, "stra\u00dfe", "\U0001F600"};
+  const std::vector<std::string> words = {"tea",
+                                          "RAVI",
+                                          "rain",
+                                          "INT.",
+                                          "CUT",
+                                          "TO:",
+                                          "#1#",
+                                          "(beat)",
+                                          "^",
+                                          "...",
+                                          "..",
+                                          ".",
+                                          "!",
+                                          "@",
+                                          "~",
+                                          ">",
+                                          "<",
+                                          "(",
+                                          ")",
+                                          "\\",
+                                          "(CONT'D)",
+                                          "#",
+                                          kTamilName,
+                                          kTamilLine,
+                                          kMalayalamName,
+                                          kMalayalamLine,
+                                          "stra\u00dfe",
+                                          "\U0001F600"};
   const std::vector<std::optional<std::string>> langs = {std::nullopt, "en", "ta", "ml", "fr"};
   std::mt19937 rng(7);
   const auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
   };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     Shapes script;
     const std::size_t count = pick(12);
     for (std::size_t i = 0; i < count; ++i) {
-      Shape s{kElementTypes[pick(7)], "", langs[pick(langs.size())], false};
-      // Dialogue only reads back as dialogue inside a speech.
-      const bool in_speech = !script.empty() && (script.back().type == T::Character ||
-                                                 script.back().type == T::Parenthetical ||
-                                                 script.back().type == T::Dialogue);
-      if (s.type == T::Dialogue && !in_speech) s.type = T::Action;
-      const std::size_t n = pick(4) + (s.type == T::Dialogue ? 1 : 0);
+      Shape s{kElementTypes[pick(7)], "", langs[pick(langs.size())], pick(3) == 0};
+      const std::size_t n = pick(4);
       for (std::size_t w = 0; w < n; ++w) {
-        if (w > 0) s.text += ' ';
+        // Words run together at times, so marks meet letters as well as spaces.
+        if (w > 0 && pick(3) != 0) s.text += ' ';
         s.text += words[pick(words.size())];
-      }
-      if (s.type == T::Dialogue) {
-        const char first = s.text.front();
-        if (std::string_view(".!@~>(").find(first) != std::string_view::npos) {
-          s.text = "x " + s.text;
-        }
-      }
-      if (s.type == T::Character) {
-        while (!s.text.empty() && s.text.back() == '^')
-          s.text = std::string(trim(s.text.substr(0, s.text.size() - 1)));
-        s.dual = pick(3) == 0;
-      }
-      if (s.type == T::SceneHeading && s.text.size() >= 3 &&
-          s.text.substr(s.text.size() - 3) == "#1#") {
-        s.text += " x";
-      }
-      if (s.type == T::Parenthetical) {
-        s.text = std::string(trim(s.text));
-        while (!s.text.empty() && (s.text.front() == '(' || s.text.back() == ')')) {
-          if (s.text.front() == '(') s.text.erase(0, 1);
-          if (!s.text.empty() && s.text.back() == ')') s.text.pop_back();
-          s.text = std::string(trim(s.text));
-        }
       }
       script.push_back(std::move(s));
     }
+    Shapes want = script;
+    for (Shape& s : want) {
+      if (s.type != T::Character) s.dual = false;
+      if (s.type == T::Parenthetical) {
+        std::string_view text = s.text;
+        while (!text.empty() && text.front() == '(') text.remove_prefix(1);
+        while (!text.empty() && text.back() == ')') text.remove_suffix(1);
+        s.text = std::string(trim(text));
+      }
+    }
     const FountainBody body = write_fountain_body(elements(script));
-    ASSERT_EQ(shapes(read_fountain_body(body.text, &body.sidecar)), script)
+    ASSERT_EQ(shapes(read_fountain_body(body.text, &body.sidecar)), want)
         << "round " << round << "\n"
         << body.text;
   }

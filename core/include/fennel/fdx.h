@@ -1,6 +1,6 @@
 // Final Draft XML (".fdx"): the writer produces a small document Final Draft opens;
-// the reader tokenises whatever it is given itself (it is not a validating parser),
-// so damaged or foreign files still yield what can be recovered.
+// the reader parses the XML in whatever encoding the file declares, and a damaged file
+// still yields what was read before the damage.
 #pragma once
 
 #include <optional>
@@ -15,11 +15,13 @@ struct FdxFile {
   std::optional<std::string> title;     // absent when the file has no title page
   std::optional<TitlePage> title_page;  // cleaned; absent when empty
   ElementList elements;                 // languages unset, no ids
+  bool damaged = false;                 // the XML broke off; the rest was not read
 };
 
 std::string write_fdx(const ElementList& elements, std::string_view title,
                       const std::optional<TitlePage>& title_page);
 
-FdxFile read_fdx(std::string_view text);
+// `bytes` as stored: UTF-8 unless a byte-order mark or the declaration says otherwise.
+FdxFile read_fdx(std::string_view bytes);
 
 }  // namespace fennel

@@ -19,11 +19,20 @@ struct OpenedText {
   // A project file the reader rejected: nothing is to be created, `message` says why.
   bool rejected = false;
   std::string message;
+  // A Final Draft file whose markup broke off: what came before the damage was read.
+  bool damaged = false;
+  // The file gave no title, title page or element (the script is then the blank one).
+  bool empty = false;
   Script script;
   std::vector<HistoryEntry> history;  // project files only
 };
 
 OpenedText open_text(std::string_view name, std::string_view text);
+
+// A file's bytes as stored. A Final Draft file goes to its reader as it is, so that
+// UTF-16 and the encoding its declaration names are honoured; anything else is read
+// as the text `text_from_bytes` gives.
+OpenedText open_file(std::string_view name, std::string_view bytes);
 
 // The name without its last extension: a final dot and the non-dots after it.
 std::string title_from_file_name(std::string_view name);
