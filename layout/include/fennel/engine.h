@@ -72,7 +72,8 @@ struct WrapCache;
 
 class Engine {
  public:
-  explicit Engine(Shaper shaper);
+  // `load_font` supplies the fonts loaded on demand; without one they count as unavailable.
+  explicit Engine(Shaper shaper, FontLoader load_font = {});
   ~Engine();
   Engine(Engine&&) noexcept;
   Engine& operator=(Engine&&) noexcept;
@@ -87,8 +88,20 @@ class Engine {
   std::optional<Page> title_page(std::string_view title, const std::optional<TitlePage>& page);
   std::vector<std::string> missing_scripts() const { return shaper_.missing_scripts(); }
 
+  // The on-demand fonts that these texts need and that the engine has not been given or
+  // refused yet. layout and title_page ask the loader for them first; a caller that
+  // fetches fonts itself hands them in with add_font beforehand.
+  std::vector<FontKey> fonts_wanted(const ElementList& elements, std::string_view title = {},
+                                    const std::optional<TitlePage>& page = {}) const;
+  // Bytes that hold no usable font, or none, leave the script drawn as empty boxes.
+  void add_font(FontKey key, std::optional<std::string> bytes);
+
  private:
+  void load_wanted_fonts(const ElementList& elements, std::string_view title,
+                         const std::optional<TitlePage>& page);
+
   Shaper shaper_;
+  FontLoader load_font_;
   // The wrapped lines of each paragraph of the last layout, so an edit re-wraps only
   // the paragraphs it touched.
   std::unique_ptr<detail::WrapCache> wrap_cache_;
@@ -98,8 +111,9 @@ struct EngineOrError {
   std::unique_ptr<Engine> engine;
   std::string error;  // "could not load " and the file name, when engine is null
 };
-// Loads the three fonts in the order latin, Malayalam, Tamil and builds the shaper.
-EngineOrError create_engine(const FontLoader& load_font);
+// Loads the fonts every engine has in the order latin, Malayalam, Tamil and builds the
+// shaper; keeps the loader for the fonts loaded on demand.
+EngineOrError create_engine(FontLoader load_font);
 
 // The layout result as JSON text:
 // {"pages":[{"number","firstElement","lines":[...]}],"pageOf":[...]}.
