@@ -57,7 +57,10 @@ else()
   add_library(fennel_harfbuzz STATIC ${HARFBUZZ_SRC}/src/harfbuzz-subset.cc)
   target_include_directories(fennel_harfbuzz SYSTEM PUBLIC ${HARFBUZZ_SRC}/src)
   target_compile_options(fennel_harfbuzz PRIVATE -w -fno-exceptions -fno-rtti -Oz)
-  # The carried fonts are TrueType, and a subset leaves their shaping tables behind: the
-  # subsetter's CFF and layout-table parts would only make the module larger.
-  target_compile_definitions(fennel_harfbuzz PRIVATE HB_NO_MT HB_NO_SUBSET_CFF HB_NO_SUBSET_LAYOUT)
+  # Only what the carried fonts use is compiled in: they are TrueType outlines without
+  # variations, colour, bitmaps, math or AAT tables, and a subset leaves their shaping
+  # tables behind. The rest would only make the module the page downloads larger.
+  target_compile_definitions(fennel_harfbuzz PRIVATE HB_NO_MT HB_NO_CFF HB_NO_VAR HB_NO_COLOR
+                                                     HB_NO_BITMAP HB_NO_MATH HB_NO_AAT
+                                                     HB_NO_SUBSET_LAYOUT)
 endif()
