@@ -62,6 +62,8 @@ async function fontsFetchedFor(text) {
 
 it('an English script fetches none of the other Indic fonts', async () => {
   const { fetched, faces } = await fontsFetchedFor(script(['Sit down.', 'The tea is cold.']));
+  // The layout worker's own fetches are seen: it loads the fonts every engine has.
+  assert.ok(fetched.has('NotoSansTamil') && fetched.has('CourierPrime'), [...fetched].join());
   assert.deepEqual(
     kOnDemand.filter((name) => fetched.has(name)),
     [],
