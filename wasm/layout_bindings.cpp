@@ -87,18 +87,14 @@ std::uint8_t* fennel_layout_create(const char* latin, std::uint32_t latin_size, 
   const std::pair<FontKey, std::string_view> files[] = {{FontKey::Latin, {latin, latin_size}},
                                                         {FontKey::Malayalam, {ml, ml_size}},
                                                         {FontKey::Tamil, {ta, ta_size}}};
-  // The engine keeps its loader, but these bytes belong to the caller only until this call
-  // returns: afterwards the loader has nothing, and fonts arrive through add_font.
-  auto creating = std::make_shared<bool>(true);
-  EngineOrError created =
-      create_engine([&files, creating](std::string_view name) -> std::optional<std::string> {
-        if (!*creating) return std::nullopt;
+  EngineOrError created = create_engine(
+      [&files](std::string_view name) -> std::optional<std::string> {
         for (const auto& [key, bytes] : files) {
           if (font_file_name(key) == name) return std::string(bytes);
         }
         return std::nullopt;
-      });
-  *creating = false;
+      },
+      FontsOnDemand::HandedIn);
   if (!created.engine) return block(dump(Json{{"error", created.error}}));
   auto handle = reinterpret_cast<std::uintptr_t>(new Handle{std::move(created.engine), {}});
   return block(dump(Json{{"engine", handle}}));

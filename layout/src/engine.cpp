@@ -447,8 +447,9 @@ void Engine::add_font(FontKey key, std::optional<std::string> bytes) {
 
 void Engine::load_wanted_fonts(const ElementList& elements, std::string_view title,
                                const std::optional<TitlePage>& page) {
+  if (!load_font_) return;
   for (FontKey key : fonts_wanted(elements, title, page)) {
-    add_font(key, load_font_ ? load_font_(font_file_name(key)) : std::nullopt);
+    add_font(key, load_font_(font_file_name(key)));
   }
 }
 
@@ -470,7 +471,7 @@ FontLoader font_folder_loader(std::string folder) {
   };
 }
 
-EngineOrError create_engine(FontLoader load_font) {
+EngineOrError create_engine(FontLoader load_font, FontsOnDemand on_demand) {
   std::vector<Font> fonts;
   for (FontKey key : kFontKeys) {
     if (font_loaded_on_demand(key)) continue;
@@ -480,6 +481,7 @@ EngineOrError create_engine(FontLoader load_font) {
     if (!font) return {nullptr, "could not load " + std::string(name)};
     fonts.push_back(std::move(*font));
   }
+  if (on_demand == FontsOnDemand::HandedIn) load_font = nullptr;
   return {std::make_unique<Engine>(Shaper(std::move(fonts)), std::move(load_font)), {}};
 }
 

@@ -257,15 +257,13 @@ std::vector<FontKey> Shaper::fonts_wanted(std::string_view text) const {
   std::vector<FontKey> wanted;
   // Every on-demand script lies within U+0900-U+0B7F or U+0C00-U+0CFF, which UTF-8 writes
   // as E0 A4-AD or E0 B0-B3 and two more bytes: a text without such a pair (English,
-  // Tamil, Malayalam) is passed over at the speed of memchr.
-  const char* const end = text.data() + text.size();
-  const char* p = text.data();
-  while ((p = static_cast<const char*>(std::memchr(p, '\xE0', end - p))) != nullptr) {
-    std::size_t pos = p - text.data();
-    ++p;
-    if (p == end) break;
-    const auto second = static_cast<unsigned char>(*p);
+  // Tamil, Malayalam) is passed over in one plain pass, as the editor's layouts need.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (bytes[i] != 0xE0) continue;
+    const unsigned char second = bytes[i + 1];
     if (!((second >= 0xA4 && second <= 0xAD) || (second >= 0xB0 && second <= 0xB3))) continue;
+    std::size_t pos = i;
     const ScriptClass cls = classify_code_point(next_code_point(text, pos));
     if (font_loaded_on_demand(cls.font) && !decided(cls.font) &&
         std::find(wanted.begin(), wanted.end(), cls.font) == wanted.end()) {
