@@ -293,6 +293,14 @@ Script generate_script(const ScriptShape& shape) {
   script.elements.push_back(make(ElementType::Transition, "FADE IN:", "en"));
   for (int scene = 1; scene <= shape.scenes; ++scene) add_scene(random, script.elements, scene);
   script.elements.push_back(make(ElementType::Transition, "FADE OUT.", "en"));
+  if (shape.english_only) {
+    std::size_t next = 0;
+    for (Element& element : script.elements) {
+      if (element.lang == "en") continue;
+      element.text = kEnglishLines[next++ % kEnglishLines.size()];
+      element.lang = "en";
+    }
+  }
   return script;
 }
 

@@ -13,6 +13,9 @@ namespace fennel {
 struct ScriptShape {
   int scenes = 114;
   std::uint64_t seed = 20260809;
+  // Every Tamil and Malayalam line replaced by an English one: the same script for a
+  // writer who uses no other script.
+  bool english_only = false;
 };
 
 Script generate_script(const ScriptShape& shape = {});

@@ -1,15 +1,20 @@
 // WebAssembly figures for the table `make bench` prints: the layout module's warm layout
 // of the reference script (words already shaped) as the editor asks for it after each
 // pause in typing: element list in, where each page begins out.
+// Also the module's cold start: compiling and instantiating it and making an engine from
+// the three fonts, each run in a fresh process (a process compiles the same bytes once).
 // Usage: node bench/layout_wasm_bench.mjs SCRIPT.json [WASM_BUILD_DIR]
 // SCRIPT.json is a script document (`fennel convert script.fountain script.json`).
 
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const root = resolve(import.meta.dirname, '..');
-const [scriptPath, wasmBuild = join(root, 'build/wasm')] = process.argv.slice(2);
+const coldStart = process.argv[2] === '--cold-start';
+const [scriptPath, wasmBuild = join(root, 'build/wasm')] = process.argv.slice(coldStart ? 3 : 2);
+const startedAt = performance.now();
 const fontDir = join(root, 'build/fonts');
 const fonts = [
   'CourierPrime-Regular.ttf',
@@ -56,6 +61,10 @@ const created = JSON.parse(
   decoder.decode(take(module._fennel_layout_create(...fontPointers.flat()))),
 );
 if (created.engine === undefined) throw new Error(created.error);
+if (coldStart) {
+  console.log(performance.now() - startedAt);
+  process.exit(0);
+}
 
 const elements = JSON.parse(readFileSync(scriptPath, 'utf8')).elements;
 function layout() {
@@ -93,3 +102,22 @@ console.log(
   `${name.padEnd(44)} ${time.padStart(14)} ${`under ${budget} ms`.padStart(14)}  ${median < budget ? 'ok' : 'OVER BUDGET'}`,
 );
 console.log(`  (${first.pages.length} pages; median processor time of ${times.length} runs)`);
+
+const starts = [];
+for (let i = 0; i < 7; i++) {
+  const out = execFileSync(process.execPath, [
+    import.meta.filename,
+    '--cold-start',
+    '-',
+    wasmBuild,
+  ]);
+  starts.push(Number(out.toString()));
+}
+starts.sort((a, b) => a - b);
+const wasmBytes = statSync(join(wasmBuild, 'layout/fennel_layout.wasm')).size;
+console.log(
+  `${'layout module cold start, WebAssembly'.padEnd(44)} ${`${starts[3].toFixed(1)} ms`.padStart(14)}`,
+);
+console.log(
+  `  (module ${(wasmBytes / 1024).toFixed(0)} KB; compile, instantiate and three fonts; median of ${starts.length} processes)`,
+);

@@ -27,6 +27,15 @@ std::string format_budget(double ms) {
   return buffer;
 }
 
+// The size of what a figure wrote (its "bytes" counter), for the PDF figures.
+std::string format_size(const benchmark::BenchmarkReporter::Run& run) {
+  auto bytes = run.counters.find("bytes");
+  if (bytes == run.counters.end()) return {};
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "  (PDF %.1f KB)", bytes->second.value / 1024);
+  return buffer;
+}
+
 class TableReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context& context) override {
@@ -62,14 +71,16 @@ class TableReporter : public benchmark::BenchmarkReporter {
       double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
       auto budget = run.counters.find(kBudgetCounter);
       if (budget == run.counters.end()) {
-        std::printf("%-44s %14s\n", name.c_str(), format_ms(ms).c_str());
+        std::printf("%-44s %14s%s\n", name.c_str(), format_ms(ms).c_str(),
+                    format_size(run).c_str());
         continue;
       }
       double limit = budget->second.value;
       bool within = ms < limit;
       if (!within) ++over_;
-      std::printf("%-44s %14s %14s  %s\n", name.c_str(), format_ms(ms).c_str(),
-                  format_budget(limit).c_str(), within ? "ok" : "OVER BUDGET");
+      std::printf("%-44s %14s %14s  %s%s\n", name.c_str(), format_ms(ms).c_str(),
+                  format_budget(limit).c_str(), within ? "ok" : "OVER BUDGET",
+                  format_size(run).c_str());
     }
     std::fflush(stdout);
   }

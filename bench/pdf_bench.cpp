@@ -43,13 +43,13 @@ BENCHMARK(pdf_native)->Name("PDF, native")->Unit(benchmark::kMillisecond);
 // The whole command, as a person runs it: start, read the fonts, shape every word, write.
 // The time is the child's: this process's own processor time stays near zero, so the
 // library runs it until the wall clock's limit, and the table prints wall time.
-void convert_process(benchmark::State& state) {
+void convert_process(benchmark::State& state, bool english_only) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("fennel-bench-" + std::to_string(static_cast<long>(getpid())));
   std::filesystem::create_directories(folder);
   const std::string input = (folder / "script.fountain").string();
   const std::string output = (folder / "script.pdf").string();
-  std::ofstream(input, std::ios::binary) << generate_fountain();
+  std::ofstream(input, std::ios::binary) << generate_fountain({.english_only = english_only});
   char* argv[] = {const_cast<char*>(FENNEL_PROGRAM), const_cast<char*>("convert"),
                   const_cast<char*>(input.c_str()), const_cast<char*>(output.c_str()), nullptr};
   for (auto _ : state) {
@@ -61,11 +61,17 @@ void convert_process(benchmark::State& state) {
       break;
     }
   }
+  std::error_code error;
+  const auto size = std::filesystem::file_size(output, error);
+  if (!error) state.counters["bytes"] = static_cast<double>(size);
   std::filesystem::remove_all(folder);
   set_budget(state, 100.0);
 }
-BENCHMARK(convert_process)
+BENCHMARK_CAPTURE(convert_process, reference, false)
     ->Name("fennel convert script.fountain script.pdf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(convert_process, english, true)
+    ->Name("fennel convert, English only")
     ->Unit(benchmark::kMillisecond);
 #endif
 

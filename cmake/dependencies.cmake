@@ -31,7 +31,7 @@ endfunction()
 if(NOT FENNEL_WASM)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
-  pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+  pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz harfbuzz-subset)
   find_package(ZLIB REQUIRED)
   pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
   add_library(fennel_pugixml INTERFACE)
@@ -62,9 +62,15 @@ else()
   target_include_directories(fennel_zlib SYSTEM PUBLIC ${ZLIB_SRC})
   target_compile_options(fennel_zlib PRIVATE -w -DHAVE_UNISTD_H)
 
+  # The subsetter's amalgamation holds the whole shaping library as well.
   fennel_find_source_dir(HARFBUZZ_SRC harfbuzz)
-  add_library(fennel_harfbuzz STATIC ${HARFBUZZ_SRC}/src/harfbuzz.cc)
+  add_library(fennel_harfbuzz STATIC ${HARFBUZZ_SRC}/src/harfbuzz-subset.cc)
   target_include_directories(fennel_harfbuzz SYSTEM PUBLIC ${HARFBUZZ_SRC}/src)
   target_compile_options(fennel_harfbuzz PRIVATE -w -fno-exceptions -fno-rtti -Oz)
-  target_compile_definitions(fennel_harfbuzz PRIVATE HB_NO_MT)
+  # Only what the carried fonts use is compiled in: they are TrueType outlines without
+  # variations, colour, bitmaps, math or AAT tables, and a subset leaves their shaping
+  # tables behind. The rest would only make the module the page downloads larger.
+  target_compile_definitions(fennel_harfbuzz PRIVATE HB_NO_MT HB_NO_CFF HB_NO_VAR HB_NO_COLOR
+                                                     HB_NO_BITMAP HB_NO_MATH HB_NO_AAT
+                                                     HB_NO_SUBSET_LAYOUT)
 endif()

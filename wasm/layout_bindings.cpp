@@ -1,16 +1,25 @@
 // The layout module's entry points. The page creates one engine from the three font
-// files and keeps the returned handle; every other call names that engine.
+// files it always needs and keeps the returned handle; every other call names that
+// handle.
 //
 // Text arguments are NUL-terminated UTF-8 (element lists and options in the page's JSON
 // shapes). Every answer is a block from malloc: a 32-bit little-endian byte count
 // followed by that many bytes (JSON text, or the PDF file). The caller frees it.
-
+//
+// The other fonts are fetched by the page only when a script needs them: layout,
+// paginate and pdf answer an empty block when the text needs fonts the engine has not
+// been given yet; fennel_layout_fonts_wanted names their files, the page hands each in
+// with fennel_layout_add_font (or reports it unavailable) and asks again.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fennel/engine.h"
 #include "fennel/json_shapes.h"
@@ -45,6 +54,26 @@ std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+LayoutOptions layout_options(const char* options) {
+  return LayoutOptions{is_true(parse(options), "numbers")};
+}
+
+}  // namespace
+
+struct Handle {
+  std::unique_ptr<Engine> engine;
+  std::vector<FontKey> wanted;  // by the last call that answered an empty block
+};
+
+namespace {
+
+// Whether the call must wait for fonts; the handle remembers which.
+bool waits_for_fonts(Handle& handle, const ElementList& elements, std::string_view title = {},
+                     const std::optional<TitlePage>& page = {}) {
+  handle.wanted = handle.engine->fonts_wanted(elements, title, page);
+  return !handle.wanted.empty();
+}
+
 }  // namespace
 }  // namespace fennel
 
@@ -55,39 +84,63 @@ extern "C" {
 std::uint8_t* fennel_layout_create(const char* latin, std::uint32_t latin_size, const char* ml,
                                    std::uint32_t ml_size, const char* ta, std::uint32_t ta_size) {
   using namespace fennel;
-  const std::string_view files[kFontCount] = {{latin, latin_size}, {ml, ml_size}, {ta, ta_size}};
-  EngineOrError created = create_engine([&](std::string_view name) -> std::optional<std::string> {
-    for (FontKey key : kFontKeys) {
-      if (font_file_name(key) == name) return std::string(files[static_cast<std::size_t>(key)]);
-    }
-    return std::nullopt;
-  });
+  const std::pair<FontKey, std::string_view> files[] = {{FontKey::Latin, {latin, latin_size}},
+                                                        {FontKey::Malayalam, {ml, ml_size}},
+                                                        {FontKey::Tamil, {ta, ta_size}}};
+  EngineOrError created = create_engine(
+      [&files](std::string_view name) -> std::optional<std::string> {
+        for (const auto& [key, bytes] : files) {
+          if (font_file_name(key) == name) return std::string(bytes);
+        }
+        return std::nullopt;
+      },
+      FontsOnDemand::HandedIn);
   if (!created.engine) return block(dump(Json{{"error", created.error}}));
-  auto handle = reinterpret_cast<std::uintptr_t>(created.engine.release());
+  auto handle = reinterpret_cast<std::uintptr_t>(new Handle{std::move(created.engine), {}});
   return block(dump(Json{{"engine", handle}}));
 }
 
-void fennel_layout_destroy(fennel::Engine* engine) {
-  delete engine;
+void fennel_layout_destroy(fennel::Handle* handle) {
+  delete handle;
+}
+
+// The files of the fonts the last empty answer waited for, as a JSON array.
+std::uint8_t* fennel_layout_fonts_wanted(fennel::Handle* handle) {
+  using namespace fennel;
+  Json names = Json::array();
+  for (FontKey key : handle->wanted) names.push_back(font_file_name(key));
+  return block(dump(names));
+}
+
+// Hands in a font file by name; a size of 0 (or bytes that hold no font) leaves its
+// script drawn as empty boxes. A name the engine does not carry is ignored.
+void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char* bytes,
+                            std::uint32_t size) {
+  using namespace fennel;
+  const std::optional<FontKey> key = font_key_from_file(name);
+  if (!key) return;
+  handle->engine->add_font(
+      *key, size == 0 ? std::nullopt : std::optional<std::string>(std::in_place, bytes, size));
 }
 
 // Options: {"numbers": true} turns scene numbering on. Answers the layout result.
-std::uint8_t* fennel_layout_layout(fennel::Engine* engine, const char* elements,
+std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
                                    const char* options) {
   using namespace fennel;
-  LayoutResult result = engine->layout(read_element_list_json(elements),
-                                       LayoutOptions{is_true(parse(options), "numbers")});
-  return block(layout_to_json(result));
+  const ElementList list = read_element_list_json(elements);
+  if (waits_for_fonts(*handle, list)) return block({});
+  return block(layout_to_json(handle->engine->layout(list, layout_options(options))));
 }
 
 // The same layout reduced to what the editor takes from it after every pause in typing:
 // {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...]}. The full result carries
 // every glyph (megabytes for a feature script), too much to cross into the page each time.
-std::uint8_t* fennel_layout_paginate(fennel::Engine* engine, const char* elements,
+std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* elements,
                                      const char* options) {
   using namespace fennel;
-  LayoutResult result = engine->layout(read_element_list_json(elements),
-                                       LayoutOptions{is_true(parse(options), "numbers")});
+  const ElementList list = read_element_list_json(elements);
+  if (waits_for_fonts(*handle, list)) return block({});
+  LayoutResult result = handle->engine->layout(list, layout_options(options));
   std::string out = "{\"pages\":[";
   for (std::size_t i = 0; i < result.pages.size(); ++i) {
     const Page& page = result.pages[i];
@@ -107,7 +160,7 @@ std::uint8_t* fennel_layout_paginate(fennel::Engine* engine, const char* element
 
 // Options: title, titlePage, numbers, compress (only false turns compression off).
 // Answers the PDF file.
-std::uint8_t* fennel_layout_pdf(fennel::Engine* engine, const char* elements, const char* options) {
+std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, const char* options) {
   using namespace fennel;
   Json json = parse(options);
   PdfOptions pdf_options;
@@ -123,14 +176,16 @@ std::uint8_t* fennel_layout_pdf(fennel::Engine* engine, const char* elements, co
     }
   }
   pdf_options.numbers = is_true(json, "numbers");
-  return block(make_pdf(*engine, read_element_list_json(elements), pdf_options));
+  const ElementList list = read_element_list_json(elements);
+  if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page)) return block({});
+  return block(make_pdf(*handle->engine, list, pdf_options));
 }
 
 // Answers the names of the scripts met without a font, as a JSON array.
-std::uint8_t* fennel_layout_missing_scripts(fennel::Engine* engine) {
+std::uint8_t* fennel_layout_missing_scripts(fennel::Handle* handle) {
   using namespace fennel;
   Json names = Json::array();
-  for (const std::string& name : engine->missing_scripts()) names.push_back(name);
+  for (const std::string& name : handle->engine->missing_scripts()) names.push_back(name);
   return block(dump(names));
 }
 

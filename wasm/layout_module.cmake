@@ -8,7 +8,7 @@ target_link_options(fennel_layout_wasm PRIVATE
   ${FENNEL_WASM_LINK_OPTIONS}
   -O2
   -sEXPORT_NAME=createFennelLayout
-  "-sEXPORTED_FUNCTIONS=[_fennel_layout_create,_fennel_layout_destroy,_fennel_layout_layout,_fennel_layout_paginate,_fennel_layout_pdf,_fennel_layout_missing_scripts,_malloc,_free]")
+  "-sEXPORTED_FUNCTIONS=[_fennel_layout_create,_fennel_layout_destroy,_fennel_layout_layout,_fennel_layout_paginate,_fennel_layout_pdf,_fennel_layout_missing_scripts,_fennel_layout_fonts_wanted,_fennel_layout_add_font,_malloc,_free]")
 set_target_properties(fennel_layout_wasm PROPERTIES
   OUTPUT_NAME fennel_layout
   SUFFIX ".mjs"

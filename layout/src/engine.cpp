@@ -1,5 +1,6 @@
 #include "fennel/engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -413,13 +414,47 @@ class Paginator {
 
 }  // namespace
 
-Engine::Engine(Shaper shaper)
-    : shaper_(std::move(shaper)), wrap_cache_(std::make_unique<detail::WrapCache>()) {}
+Engine::Engine(Shaper shaper, FontLoader load_font)
+    : shaper_(std::move(shaper)),
+      load_font_(std::move(load_font)),
+      wrap_cache_(std::make_unique<detail::WrapCache>()) {}
 Engine::~Engine() = default;
 Engine::Engine(Engine&&) noexcept = default;
 Engine& Engine::operator=(Engine&&) noexcept = default;
 
+std::vector<FontKey> Engine::fonts_wanted(const ElementList& elements, std::string_view title,
+                                          const std::optional<TitlePage>& page) const {
+  std::vector<FontKey> wanted;
+  if (!shaper_.fonts_open()) return wanted;
+  auto scan = [&](std::string_view text) {
+    for (FontKey key : shaper_.fonts_wanted(text)) {
+      if (std::find(wanted.begin(), wanted.end(), key) == wanted.end()) wanted.push_back(key);
+    }
+  };
+  for (const Element& element : elements) scan(element.text);
+  scan(title);
+  if (page) {
+    for (const TitlePageField& f : kTitlePageFields) {
+      if (const auto& value = *page.*f.member) scan(*value);
+    }
+  }
+  return wanted;
+}
+
+void Engine::add_font(FontKey key, std::optional<std::string> bytes) {
+  shaper_.add_font(key, bytes ? Font::load(key, std::move(*bytes)) : std::nullopt);
+}
+
+void Engine::load_wanted_fonts(const ElementList& elements, std::string_view title,
+                               const std::optional<TitlePage>& page) {
+  if (!load_font_) return;
+  for (FontKey key : fonts_wanted(elements, title, page)) {
+    add_font(key, load_font_(font_file_name(key)));
+  }
+}
+
 LayoutResult Engine::layout(const ElementList& elements, LayoutOptions options) {
+  load_wanted_fonts(elements, {}, std::nullopt);
   ++wrap_cache_->generation;
   std::vector<Block> blocks = Builder(shaper_, *wrap_cache_, elements, options).blocks();
   wrap_cache_->sweep();
@@ -436,16 +471,18 @@ FontLoader font_folder_loader(std::string folder) {
   };
 }
 
-EngineOrError create_engine(const FontLoader& load_font) {
+EngineOrError create_engine(FontLoader load_font, FontsOnDemand on_demand) {
   std::vector<Font> fonts;
   for (FontKey key : kFontKeys) {
+    if (font_loaded_on_demand(key)) continue;
     const std::string_view name = font_file_name(key);
     std::optional<std::string> bytes = load_font(name);
     std::optional<Font> font = bytes ? Font::load(key, std::move(*bytes)) : std::nullopt;
     if (!font) return {nullptr, "could not load " + std::string(name)};
     fonts.push_back(std::move(*font));
   }
-  return {std::make_unique<Engine>(Shaper({fonts[0], fonts[1], fonts[2]})), {}};
+  if (on_demand == FontsOnDemand::HandedIn) load_font = nullptr;
+  return {std::make_unique<Engine>(Shaper(std::move(fonts)), std::move(load_font)), {}};
 }
 
 }  // namespace fennel

@@ -1,6 +1,7 @@
 #include "lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace fennel::lines {
@@ -64,25 +65,37 @@ Line make_line(const Shaper& shaper, Words words, double box_x, double box_width
       break;
   }
 
-  // Only the Indic fonts may make a line taller than the 12-point Latin grid.
-  line.height = kLineUnit;
+  // Only the Indic fonts may make a line taller than the 12-point Latin grid. The fonts
+  // loaded on demand take the box of the Indic fonts every engine has, so their scripts
+  // move nothing on a page that does not use them, and their marks may reach past it.
+  std::array<bool, kFontCount> measured{};
   for (FontKey key : line.fonts) {
-    if (key == FontKey::Latin) continue;
-    const Font& font = shaper.font(key);
-    line.height = std::max(
-        line.height, std::ceil((font.ascender() - font.descender()) * font.size() / font.upem()));
+    if (!font_loaded_on_demand(key)) {
+      measured[static_cast<std::size_t>(key)] = true;
+      continue;
+    }
+    for (FontKey base : kFontKeys) {
+      if (base != FontKey::Latin && !font_loaded_on_demand(base)) {
+        measured[static_cast<std::size_t>(base)] = true;
+      }
+    }
   }
+  if (line.fonts.empty()) measured[static_cast<std::size_t>(FontKey::Latin)] = true;
 
-  // Centre the band from the tallest ascender to the deepest descender in the box.
+  line.height = kLineUnit;
   double ascent = 0;
   double descent = 0;
-  auto measure = [&](FontKey key) {
+  for (FontKey key : kFontKeys) {
+    if (!measured[static_cast<std::size_t>(key)]) continue;
     const Font& font = shaper.font(key);
+    if (key != FontKey::Latin) {
+      line.height = std::max(
+          line.height, std::ceil((font.ascender() - font.descender()) * font.size() / font.upem()));
+    }
+    // Centre the band from the tallest ascender to the deepest descender in the box.
     ascent = std::max(ascent, font.ascender() * font.scale());
     descent = std::max(descent, -font.descender() * font.scale());
-  };
-  if (line.fonts.empty()) measure(FontKey::Latin);
-  for (FontKey key : line.fonts) measure(key);
+  }
   line.baseline = (line.height + ascent - descent) / 2;
   return line;
 }

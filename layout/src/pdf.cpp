@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "pdf_content.h"
@@ -115,8 +116,36 @@ std::string font_resources(const std::vector<FontKey>& used, int first_font_obje
   return out;
 }
 
+// The six capital letters PDF puts before a subset font's name. The same glyphs of the
+// same font always get the same tag, so the file stays a function of the script.
+std::string subset_tag(const Font& font, const std::vector<std::uint32_t>& glyphs) {
+  std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+  auto mix = [&hash](std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      hash ^= (value >> shift) & 0xFF;
+      hash *= 0x100000001b3u;
+    }
+  };
+  mix(static_cast<std::uint32_t>(font.key()));
+  for (std::uint32_t gid : glyphs) mix(gid);
+  std::string tag(6, 'A');
+  for (char& letter : tag) {
+    letter = static_cast<char>('A' + hash % 26);
+    hash /= 26;
+  }
+  return tag;
+}
+
 void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m) {
+  const std::vector<std::uint32_t> glyphs = usage.glyphs();
+  std::string program = font.subset(glyphs);
   std::string name(font_pdf_name(font.key()));
+  // Should the subsetter fail, the whole font still draws the page.
+  if (program.empty()) {
+    program = font.bytes();
+  } else {
+    name = subset_tag(font, glyphs) + "+" + name;
+  }
   file.object("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
               " /Encoding /Identity-H /DescendantFonts [" + pdf_ref(m + 1) + "] /ToUnicode " +
               pdf_ref(m + 4) + " >>");
@@ -133,8 +162,8 @@ void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m)
               std::to_string(metrics.descent) + " /CapHeight " +
               std::to_string(metrics.cap_height) + " /StemV 80 /FontFile2 " + pdf_ref(m + 3) +
               " >>");
-  std::string length = std::to_string(font.bytes().size());
-  file.object("<< /Length " + length + " /Length1 " + length + " >>", font.bytes());
+  std::string length = std::to_string(program.size());
+  file.object("<< /Length " + length + " /Length1 " + length + " >>", program);
   std::string map = to_unicode_map(usage);
   file.object("<< /Length " + std::to_string(map.size()) + " >>", map);
 }
@@ -168,7 +197,8 @@ std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::strin
   for (FontKey key : kFontKeys) {
     if (!usage[static_cast<std::size_t>(key)].empty()) {
       used.push_back(key);
-      expected_size += shaper.font(key).bytes().size() + 4096;
+      // A subset is a small part of the file.
+      expected_size += shaper.font(key).bytes().size() / 4 + 4096;
     }
   }
 

@@ -54,7 +54,7 @@ class LineDrawer {
       flush();
       begin_operator();
       out_ += "/F";
-      out_ += static_cast<char>('0' + static_cast<int>(g.font));
+      out_ += std::to_string(static_cast<int>(g.font));
       out_ += ' ';
       append_pdf_number(out_, font.size());
       out_ += " Tf";

@@ -1,8 +1,10 @@
 #include "fennel/shaper.h"
 
+#include <hb-subset.h>
 #include <hb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -12,21 +14,35 @@ namespace fennel {
 
 namespace {
 
-struct FontInfo {
+enum class Loading : bool { AtCreation, OnDemand };
+
+struct FaceInfo {
   std::string_view name;
   std::string_view file;
   std::string_view pdf_name;
   double size;
+  Loading loading;
+  std::string_view script;
 };
 
-constexpr FontInfo kFontInfo[kFontCount] = {
-    {"latin", "CourierPrime-Regular.ttf", "CourierPrime", 12},
-    {"ml", "NotoSansMalayalam-Regular.ttf", "NotoSansMalayalam", 11},
-    {"ta", "NotoSansTamil-Regular.ttf", "NotoSansTamil", 11},
+// Every carried face, in FontKey order.
+constexpr FaceInfo kFaces[kFontCount] = {
+    {"latin", "CourierPrime-Regular.ttf", "CourierPrime", 12, Loading::AtCreation, "Latin"},
+    {"ml", "NotoSansMalayalam-Regular.ttf", "NotoSansMalayalam", 11, Loading::AtCreation,
+     "Malayalam"},
+    {"ta", "NotoSansTamil-Regular.ttf", "NotoSansTamil", 11, Loading::AtCreation, "Tamil"},
+    {"hi", "NotoSansDevanagari-Regular.ttf", "NotoSansDevanagari", 11, Loading::OnDemand,
+     "Devanagari"},
+    {"bn", "NotoSansBengali-Regular.ttf", "NotoSansBengali", 11, Loading::OnDemand, "Bengali"},
+    {"pa", "NotoSansGurmukhi-Regular.ttf", "NotoSansGurmukhi", 11, Loading::OnDemand, "Gurmukhi"},
+    {"gu", "NotoSansGujarati-Regular.ttf", "NotoSansGujarati", 11, Loading::OnDemand, "Gujarati"},
+    {"or", "NotoSansOriya-Regular.ttf", "NotoSansOriya", 11, Loading::OnDemand, "Odia"},
+    {"te", "NotoSansTelugu-Regular.ttf", "NotoSansTelugu", 11, Loading::OnDemand, "Telugu"},
+    {"kn", "NotoSansKannada-Regular.ttf", "NotoSansKannada", 11, Loading::OnDemand, "Kannada"},
 };
 
-const FontInfo& info(FontKey key) {
-  return kFontInfo[static_cast<std::size_t>(key)];
+const FaceInfo& info(FontKey key) {
+  return kFaces[static_cast<std::size_t>(key)];
 }
 
 struct ScriptRange {
@@ -35,17 +51,16 @@ struct ScriptRange {
   ScriptClass cls;
 };
 
+constexpr ScriptClass carried(FontKey key) {
+  return {key, kFaces[static_cast<std::size_t>(key)].script};
+}
+
 constexpr ScriptRange kScriptRanges[] = {
-    {0x0D00, 0x0D7F, {FontKey::Malayalam, {}}},
-    {0x0B80, 0x0BFF, {FontKey::Tamil, {}}},
-    {0x0900, 0x097F, {FontKey::Latin, "Devanagari"}},
-    {0x0980, 0x09FF, {FontKey::Latin, "Bengali"}},
-    {0x0A00, 0x0A7F, {FontKey::Latin, "Gurmukhi"}},
-    {0x0A80, 0x0AFF, {FontKey::Latin, "Gujarati"}},
-    {0x0B00, 0x0B7F, {FontKey::Latin, "Odia"}},
-    {0x0C00, 0x0C7F, {FontKey::Latin, "Telugu"}},
-    {0x0C80, 0x0CFF, {FontKey::Latin, "Kannada"}},
-    {0x0590, 0x05FF, {FontKey::Latin, "Hebrew"}},
+    {0x0D00, 0x0D7F, carried(FontKey::Malayalam)},  {0x0B80, 0x0BFF, carried(FontKey::Tamil)},
+    {0x0900, 0x097F, carried(FontKey::Devanagari)}, {0x0980, 0x09FF, carried(FontKey::Bengali)},
+    {0x0A00, 0x0A7F, carried(FontKey::Gurmukhi)},   {0x0A80, 0x0AFF, carried(FontKey::Gujarati)},
+    {0x0B00, 0x0B7F, carried(FontKey::Odia)},       {0x0C00, 0x0C7F, carried(FontKey::Telugu)},
+    {0x0C80, 0x0CFF, carried(FontKey::Kannada)},    {0x0590, 0x05FF, {FontKey::Latin, "Hebrew"}},
     {0x0600, 0x06FF, {FontKey::Latin, "Arabic"}},
 };
 
@@ -87,9 +102,23 @@ double font_size(FontKey key) {
   return info(key).size;
 }
 
+bool font_loaded_on_demand(FontKey key) {
+  return info(key).loading == Loading::OnDemand;
+}
+std::string_view font_script_name(FontKey key) {
+  return info(key).script;
+}
+
 std::optional<FontKey> font_key_from_name(std::string_view name) {
   for (FontKey key : kFontKeys) {
     if (font_key_name(key) == name) return key;
+  }
+  return std::nullopt;
+}
+
+std::optional<FontKey> font_key_from_file(std::string_view file_name) {
+  for (FontKey key : kFontKeys) {
+    if (font_file_name(key) == file_name) return key;
   }
   return std::nullopt;
 }
@@ -179,8 +208,69 @@ std::vector<ShapedGlyph> Font::shape(std::u16string_view text) const {
   return glyphs;
 }
 
-Shaper::Shaper(std::array<Font, kFontCount> fonts) : fonts_(std::move(fonts)) {
+std::string Font::subset(const std::vector<std::uint32_t>& glyphs) const {
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  if (input == nullptr) return {};
+  hb_set_t* glyph_set = hb_subset_input_glyph_set(input);
+  for (std::uint32_t gid : glyphs) hb_set_add(glyph_set, gid);
+  // The PDF names glyphs by id, so ids stay as they are; a viewer neither shapes nor
+  // hints, so neither the shaping tables nor the instructions travel.
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+  hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
+                       HB_TAG('G', 'D', 'E', 'F'), HB_TAG('B', 'A', 'S', 'E')}) {
+    hb_set_add(drop, tag);
+  }
+  hb_face_t* face = hb_subset_or_fail(impl_->face, input);
+  hb_subset_input_destroy(input);
+  if (face == nullptr) return {};
+  hb_blob_t* blob = hb_face_reference_blob(face);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  std::string result(data == nullptr ? 0 : length, '\0');
+  if (length > 0 && data != nullptr) std::memcpy(result.data(), data, length);
+  hb_blob_destroy(blob);
+  hb_face_destroy(face);
+  return result;
+}
+
+Shaper::Shaper(std::vector<Font> fonts) {
+  for (Font& font : fonts) {
+    const FontKey key = font.key();
+    add_font(key, std::move(font));
+  }
   space_ = word(" ")->width;
+}
+
+void Shaper::add_font(FontKey key, std::optional<Font> font) {
+  const auto i = static_cast<std::size_t>(key);
+  if (state_[i] != State::Open) return;
+  state_[i] = font ? State::Loaded : State::Unavailable;
+  fonts_[i] = std::move(font);
+}
+
+bool Shaper::fonts_open() const {
+  return std::find(state_.begin(), state_.end(), State::Open) != state_.end();
+}
+
+std::vector<FontKey> Shaper::fonts_wanted(std::string_view text) const {
+  std::vector<FontKey> wanted;
+  // Every on-demand script lies within U+0900-U+0B7F or U+0C00-U+0CFF, which UTF-8 writes
+  // as E0 A4-AD or E0 B0-B3 and two more bytes: a text without such a pair (English,
+  // Tamil, Malayalam) is passed over in one plain pass, as the editor's layouts need.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (bytes[i] != 0xE0) continue;
+    const unsigned char second = bytes[i + 1];
+    if (!((second >= 0xA4 && second <= 0xAD) || (second >= 0xB0 && second <= 0xB3))) continue;
+    std::size_t pos = i;
+    const ScriptClass cls = classify_code_point(next_code_point(text, pos));
+    if (font_loaded_on_demand(cls.font) && !decided(cls.font) &&
+        std::find(wanted.begin(), wanted.end(), cls.font) == wanted.end()) {
+      wanted.push_back(cls.font);
+    }
+  }
+  return wanted;
 }
 
 std::shared_ptr<const Word> Shaper::word(std::string_view text) {
@@ -211,9 +301,9 @@ std::shared_ptr<const Word> Shaper::shape_word(std::string_view text) {
       if (!runs.empty()) font = runs.back().font;
     } else {
       const ScriptClass cls = classify_code_point(c);
-      font = cls.font;
-      if (!cls.missing.empty() && !missing_.contains(cls.missing)) {
-        missing_.emplace(cls.missing);
+      font = has_font(cls.font) ? cls.font : FontKey::Latin;
+      if ((font == FontKey::Latin && !cls.script.empty()) && !missing_.contains(cls.script)) {
+        missing_.emplace(cls.script);
       }
     }
     if (runs.empty() || runs.back().font != font) runs.push_back({font, {}});

@@ -19,6 +19,7 @@ std::string_view field(const std::optional<TitlePage>& page,
 
 std::optional<Page> Engine::title_page(std::string_view title,
                                        const std::optional<TitlePage>& record) {
+  load_wanted_fonts({}, title, record);
   const std::string upper_title = to_upper(trim(title));
   const std::string_view credit = field(record, &TitlePage::credit);
   const std::string_view author = field(record, &TitlePage::author);

@@ -430,6 +430,93 @@ TEST_F(EngineTest, IndicLinesAreTallerAndHoldFewerLinesPerPage) {
   EXPECT_EQ(lines_of(result.pages.at(0), 0).size(), 46u);
 }
 
+TEST_F(EngineTest, OnDemandScriptsTakeTheIndicLineBox) {
+  // One line each: Devanagari with Latin, Kannada alone, Telugu beside Tamil.
+  const Page page = engine
+                        ->layout({el(T::Dialogue, "नमस्ते Anna"), el(T::Dialogue, "ಕನ್ನಡ"),
+                                  el(T::Dialogue, "తెలుగు தமிழ்"), el(T::Dialogue, "வணக்கம்")})
+                        .pages.at(0);
+  ASSERT_EQ(page.lines.size(), 4u);
+  // Whatever the new fonts' own extents, the box is the one Malayalam and Tamil give:
+  // 14 pt, the band from Tamil's ascender to Malayalam's descender centred in it.
+  const double indic_baseline = (14 + 870 * 11.0 / 1000 - 383 * 11.0 / 1000) / 2;
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Line& line = page.lines[i];
+    EXPECT_DOUBLE_EQ(line.y, 72 + 14.0 * static_cast<double>(i));
+    EXPECT_DOUBLE_EQ(line.height, 14);
+    EXPECT_DOUBLE_EQ(line.baseline - line.y, indic_baseline);
+  }
+  EXPECT_EQ(page.lines[0].fonts, (std::vector<FontKey>{FontKey::Devanagari, FontKey::Latin}));
+  EXPECT_EQ(page.lines[1].fonts, std::vector<FontKey>{FontKey::Kannada});
+  EXPECT_EQ(page.lines[2].fonts, (std::vector<FontKey>{FontKey::Telugu, FontKey::Tamil}));
+  // A Tamil-only line keeps its own band.
+  EXPECT_DOUBLE_EQ(page.lines[3].baseline - page.lines[3].y,
+                   (14 + 870 * 11.0 / 1000 - 370 * 11.0 / 1000) / 2);
+  EXPECT_TRUE(engine->missing_scripts().empty());
+}
+
+TEST(FontsOnDemand, LoadedOnlyForTheScriptsATextUses) {
+  std::vector<std::string> asked;
+  const FontLoader folder = font_folder_loader(FENNEL_FONT_DIR);
+  EngineOrError created = create_engine([&](std::string_view name) {
+    asked.emplace_back(name);
+    return folder(name);
+  });
+  ASSERT_TRUE(created.engine) << created.error;
+  Engine& engine = *created.engine;
+  const std::vector<std::string> base = {
+      "CourierPrime-Regular.ttf", "NotoSansMalayalam-Regular.ttf", "NotoSansTamil-Regular.ttf"};
+  engine.layout({el(T::Action, "Rain on the roof. மழை. മഴ.")});
+  EXPECT_EQ(asked, base);
+
+  // Each script asks for its own font once; the title page's text counts too.
+  struct Case {
+    std::string text;
+    FontKey key;
+  };
+  const Case cases[] = {
+      {"नमस्ते", FontKey::Devanagari}, {"নমস্কার", FontKey::Bengali}, {"ਸਤਿ", FontKey::Gurmukhi},
+      {"નમસ્તે", FontKey::Gujarati},   {"ନମସ୍କାର", FontKey::Odia},    {"నమస్కారం", FontKey::Telugu},
+      {"ನಮಸ್ಕಾರ", FontKey::Kannada},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ElementList list = {el(T::Dialogue, "(" + c.text + ")")};
+    EXPECT_EQ(engine.fonts_wanted(list), std::vector<FontKey>{c.key});
+    EXPECT_EQ(engine.fonts_wanted({}, c.text), std::vector<FontKey>{c.key});
+    EXPECT_EQ(engine.fonts_wanted({}, {}, TitlePage{.notes = c.text}), std::vector<FontKey>{c.key});
+    engine.layout(list);
+    EXPECT_EQ(asked.back(), font_file_name(c.key));
+    EXPECT_TRUE(engine.fonts_wanted(list).empty());
+    engine.layout(list);
+  }
+  EXPECT_EQ(asked.size(), base.size() + std::size(cases));
+  EXPECT_TRUE(engine.missing_scripts().empty());
+}
+
+TEST(FontsOnDemand, AFontThatCannotBeHadLeavesEmptyBoxes) {
+  const FontLoader folder = font_folder_loader(FENNEL_FONT_DIR);
+  EngineOrError created = create_engine([&](std::string_view name) -> std::optional<std::string> {
+    if (name == "NotoSansKannada-Regular.ttf") return std::nullopt;
+    if (name == "NotoSansTelugu-Regular.ttf") return "not a font";
+    return folder(name);
+  });
+  ASSERT_TRUE(created.engine) << created.error;
+  const Page page =
+      created.engine
+          ->layout({el(T::Action, "ಕನ್ನಡ"), el(T::Action, "తెలుగు"), el(T::Action, "नमस्ते שלום")})
+          .pages.at(0);
+  // Drawn with Courier Prime's missing-glyph box on the Latin grid, and named.
+  EXPECT_EQ(page.lines.at(0).fonts, std::vector<FontKey>{FontKey::Latin});
+  EXPECT_DOUBLE_EQ(page.lines.at(0).height, 12);
+  for (const Glyph& g : page.lines.at(0).words.at(0)->glyphs) EXPECT_EQ(g.gid, 0u);
+  EXPECT_EQ(created.engine->missing_scripts(),
+            (std::vector<std::string>{"Hebrew", "Kannada", "Telugu"}));
+  // A refusal stands: the loader is not asked again.
+  EXPECT_TRUE(created.engine->fonts_wanted({el(T::Action, "ಕನ್ನಡ")}).empty());
+}
+
 TEST_F(EngineTest, RepeatedLayoutsMatchAFreshEngine) {
   const ElementList before = {el(T::SceneHeading, "int. a"),   el(T::Character, "anna"),
                               el(T::Dialogue, "Same words."),  el(T::Character, "ravi"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -201,24 +202,39 @@ TEST_F(PdfTest, EnglishScriptWithATitle) {
   EXPECT_EQ(file.dict(1), "<< /Type /Catalog /Pages 2 0 R >>");
   EXPECT_EQ(file.dict(2), "<< /Type /Pages /Count 2 /Kids [9 0 R 11 0 R] >>");
   EXPECT_EQ(file.dict(3), "<< /Producer (fennel) /Title <FEFF005200E9> >>");
+  // A subset: the six-letter tag, "+", then the font's name.
+  std::smatch tag;
+  const std::string type0 = file.dict(4);
+  ASSERT_TRUE(std::regex_search(type0, tag, std::regex("/BaseFont /([A-Z]{6})\\+")))
+      << file.dict(4);
+  const std::string name = tag[1].str() + "+CourierPrime";
   EXPECT_EQ(file.dict(4),
-            "<< /Type /Font /Subtype /Type0 /BaseFont /CourierPrime /Encoding /Identity-H "
-            "/DescendantFonts [5 0 R] /ToUnicode 8 0 R >>");
+            "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                " /Encoding /Identity-H /DescendantFonts [5 0 R] /ToUnicode 8 0 R >>");
   EXPECT_TRUE(std::regex_match(
-      file.dict(5),
-      std::regex("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CourierPrime /CIDSystemInfo "
-                 "<< /Registry \\(Adobe\\) /Ordering \\(Identity\\) /Supplement 0 >> "
-                 "/FontDescriptor 6 0 R /DW 1000 /W \\[(\\d+ \\[599.609\\] ?)+\\] "
-                 "/CIDToGIDMap /Identity >>")))
+      file.dict(5), std::regex("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + tag[1].str() +
+                               "\\+CourierPrime /CIDSystemInfo "
+                               "<< /Registry \\(Adobe\\) /Ordering \\(Identity\\) /Supplement 0 >> "
+                               "/FontDescriptor 6 0 R /DW 1000 /W \\[(\\d+ \\[599.609\\] ?)+\\] "
+                               "/CIDToGIDMap /Identity >>")))
       << file.dict(5);
-  EXPECT_EQ(file.dict(6),
-            "<< /Type /FontDescriptor /FontName /CourierPrime /Flags 4 /FontBBox [-371 -257 1568 "
-            "892] /ItalicAngle 0 /Ascent 781 /Descent -342 /CapHeight 580 /StemV 80 "
-            "/FontFile2 7 0 R >>");
-  const std::string& latin = engine_->shaper().font(FontKey::Latin).bytes();
-  EXPECT_EQ(file.dict(7), "<< /Length " + std::to_string(latin.size()) + " /Length1 " +
-                              std::to_string(latin.size()) + " >>");
-  EXPECT_EQ(file.stream(7), latin);
+  EXPECT_EQ(file.dict(6), "<< /Type /FontDescriptor /FontName /" + name +
+                              " /Flags 4 /FontBBox [-371 -257 1568 892] /ItalicAngle 0 /Ascent "
+                              "781 /Descent -342 /CapHeight 580 /StemV 80 /FontFile2 7 0 R >>");
+  // The font program is the subset of the glyphs drawn, not the whole file.
+  const Font& latin = engine_->shaper().font(FontKey::Latin);
+  std::vector<std::uint32_t> drawn;
+  for (std::string_view text :
+       {"R\xC3\x89", "INT.", "KITCHEN", "-", "DAY", "Anna", "pours", "tea.", "ANNA", "Sit.", " "}) {
+    for (const Glyph& g : engine_->shaper().word(text)->glyphs) drawn.push_back(g.gid);
+  }
+  std::sort(drawn.begin(), drawn.end());
+  drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+  const std::string subset = latin.subset(drawn);
+  EXPECT_EQ(file.dict(7), "<< /Length " + std::to_string(subset.size()) + " /Length1 " +
+                              std::to_string(subset.size()) + " >>");
+  EXPECT_EQ(file.stream(7), subset);
+  EXPECT_LT(subset.size(), latin.bytes().size() / 4);
   EXPECT_NE(file.stream(8).find("beginbfchar"), std::string::npos);
   EXPECT_EQ(file.dict(9),
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F0 4 0 "
@@ -280,7 +296,10 @@ TEST_F(PdfTest, LatinAndTamilOnlyNameTheirFontsByKey) {
                            "\xE0\xAE\x95\xE0\xAE\xAE\xE0\xAF\x8D, Ravi")};
   ParsedPdf file(pdf(script));
   ASSERT_EQ(file.count(), 3 + 5 * 2 + 2);
-  EXPECT_TRUE(file.dict(9).starts_with("<< /Type /Font /Subtype /Type0 /BaseFont /NotoSansTamil "));
+  EXPECT_TRUE(std::regex_search(
+      file.dict(9),
+      std::regex("^<< /Type /Font /Subtype /Type0 /BaseFont /[A-Z]{6}\\+NotoSansTamil ")))
+      << file.dict(9);
   EXPECT_TRUE(file.dict(14).find("/Resources << /Font << /F0 4 0 R /F2 9 0 R >> >>") !=
               std::string::npos);
   // The Tamil word is wrapped in its replacement text; the comma after it is Courier.
@@ -289,6 +308,21 @@ TEST_F(PdfTest, LatinAndTamilOnlyNameTheirFontsByKey) {
                          "11 Tf\n"),
             std::string::npos)
       << content;
+}
+
+TEST_F(PdfTest, SubsetTagsFollowTheGlyphsDrawn) {
+  const auto tag_of = [](const std::string& bytes) {
+    std::smatch match;
+    const std::string dict = ParsedPdf(bytes).dict(4);
+    return std::regex_search(dict, match, std::regex("/BaseFont /([A-Z]{6})\\+")) ? match[1].str()
+                                                                                  : std::string();
+  };
+  const std::string rain = pdf({el(ElementType::Action, "Rain.")});
+  EXPECT_EQ(pdf({el(ElementType::Action, "Rain.")}), rain);
+  EXPECT_FALSE(tag_of(rain).empty());
+  // The same glyphs in another order share the subset; other glyphs make another.
+  EXPECT_EQ(tag_of(pdf({el(ElementType::Action, "niaR.")})), tag_of(rain));
+  EXPECT_NE(tag_of(pdf({el(ElementType::Action, "Snow.")})), tag_of(rain));
 }
 
 TEST_F(PdfTest, DrawsGlyphsByOperator) {

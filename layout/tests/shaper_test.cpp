@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -12,9 +13,19 @@ namespace {
 
 using testing::make_test_engine;
 
+// Every carried font loaded, so that words of any script can be shaped directly.
+std::unique_ptr<Engine> engine_with_every_font() {
+  std::unique_ptr<Engine> engine = make_test_engine();
+  const FontLoader folder = font_folder_loader(FENNEL_FONT_DIR);
+  for (FontKey key : kFontKeys) {
+    if (font_loaded_on_demand(key)) engine->add_font(key, folder(font_file_name(key)));
+  }
+  return engine;
+}
+
 class ShaperTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Engine> engine = make_test_engine();
+  std::unique_ptr<Engine> engine = engine_with_every_font();
   Shaper& shaper = engine->shaper();
 };
 
@@ -36,13 +47,42 @@ TEST_F(ShaperTest, IndicWordsShapeAsHarfBuzzOwnShaperDoes) {
     std::string word;
   };
   const Case cases[] = {
-      {FontKey::Tamil, "தமிழ்"},          {FontKey::Tamil, "வணக்கம்"},
-      {FontKey::Tamil, "க்ஷேத்திரம்"},      {FontKey::Tamil, "ஸ்ரீ"},
-      {FontKey::Tamil, "கொண்டு"},         {FontKey::Tamil, "பௌர்ணமி"},
-      {FontKey::Malayalam, "മലയാളം"},    {FontKey::Malayalam, "ക്ഷേത്രം"},
-      {FontKey::Malayalam, "സ്ത്രീ"},      {FontKey::Malayalam, "കൊണ്ടുപോകുക"},
-      {FontKey::Malayalam, "ൻ്റെ"},       {FontKey::Malayalam, "പ്രകൃതി"},
-      {FontKey::Malayalam, "ന്‍"}, {FontKey::Malayalam, "ഉൾക്കൊള്ളുക"},
+      {FontKey::Tamil, "தமிழ்"},
+      {FontKey::Tamil, "வணக்கம்"},
+      {FontKey::Tamil, "க்ஷேத்திரம்"},
+      {FontKey::Tamil, "ஸ்ரீ"},
+      {FontKey::Tamil, "கொண்டு"},
+      {FontKey::Tamil, "பௌர்ணமி"},
+      {FontKey::Malayalam, "മലയാളം"},
+      {FontKey::Malayalam, "ക്ഷേത്രം"},
+      {FontKey::Malayalam, "സ്ത്രീ"},
+      {FontKey::Malayalam, "കൊണ്ടുപോകുക"},
+      {FontKey::Malayalam, "ൻ്റെ"},
+      {FontKey::Malayalam, "പ്രകൃതി"},
+      {FontKey::Malayalam, "ന്‍"},
+      {FontKey::Malayalam, "ഉൾക്കൊള്ളുക"},
+      {FontKey::Devanagari, "नमस्ते"},
+      {FontKey::Devanagari, "क्षत्रिय"},
+      {FontKey::Devanagari, "हिंदी"},
+      {FontKey::Devanagari, "श्रृंखला"},
+      {FontKey::Bengali, "নমস্কার"},
+      {FontKey::Bengali, "কৃষ্ণ"},
+      {FontKey::Bengali, "ট্রেন"},
+      {FontKey::Gurmukhi, "ਸ੍ਰੀ"},
+      {FontKey::Gurmukhi, "ਪੰਜਾਬੀ"},
+      {FontKey::Gurmukhi, "ਵਧੀਆ"},
+      {FontKey::Gujarati, "નમસ્તે"},
+      {FontKey::Gujarati, "ગુજરાતી"},
+      {FontKey::Gujarati, "કૃષ્ણ"},
+      {FontKey::Odia, "ନମସ୍କାର"},
+      {FontKey::Odia, "ଓଡ଼ିଆ"},
+      {FontKey::Odia, "ଚାଲନ୍ତୁ"},
+      {FontKey::Telugu, "నమస్కారం"},
+      {FontKey::Telugu, "స్త్రీ"},
+      {FontKey::Telugu, "ప్రయాణం"},
+      {FontKey::Kannada, "ಕನ್ನಡ"},
+      {FontKey::Kannada, "ಸ್ತ್ರೀ"},
+      {FontKey::Kannada, "ಕ್ಷ್ಮ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -76,7 +116,8 @@ TEST_F(ShaperTest, FontMetricsAreReadFromTheFiles) {
   };
   for (const Case& c :
        {Case{FontKey::Latin, 2048, 1600, -700}, Case{FontKey::Malayalam, 1000, 864, -383},
-        Case{FontKey::Tamil, 1000, 870, -370}}) {
+        Case{FontKey::Tamil, 1000, 870, -370}, Case{FontKey::Devanagari, 1000, 896, -408},
+        Case{FontKey::Kannada, 1000, 809, -540}}) {
     const Font& font = shaper.font(c.key);
     EXPECT_EQ(font.upem(), c.upem);
     EXPECT_EQ(font.ascender(), c.ascender);
@@ -101,11 +142,15 @@ TEST_F(ShaperTest, RunsFollowTheCharactersNotTheLanguage) {
     std::vector<FontKey> glyph_fonts;  // of each glyph, when the count is stable
   };
   const Case cases[] = {
-      {"தமிழ்,", {T, L}, {}},       {"൧2ம", {M, L, T}, {M, L, T}},
+      {"தமிழ்,", {T, L}, {}},
+      {"൧2ம", {M, L, T}, {M, L, T}},
       {"ക\u200dക", {M}, {}},        // a joiner inside a run stays in it
       {"\u200dക", {L, M}, {L, M}},  // at the start of a word it is latin
       {"ழ\u200c,", {T, L}, {}},     // the joiner follows the Tamil before it
-      {"नमस्ते", {L}, {}},           {"Anna's", {L}, {L, L, L, L, L, L}},
+      {"नमस्ते", {FontKey::Devanagari}, {}},
+      {"Anna's", {L}, {L, L, L, L, L, L}},
+      {"ಕನ್ನಡ,", {FontKey::Kannada, L}, {}},
+      {"שלום", {L}, {L, L, L, L}},
       {"é€", {L}, {L, L}},
   };
   for (const Case& c : cases) {
@@ -153,14 +198,48 @@ TEST_F(ShaperTest, CacheAndMissingScripts) {
   shaper.word("മലയാളം");
   EXPECT_TRUE(shaper.missing_scripts().empty());
 
-  // One glyph box per character in Courier Prime, and the script is remembered.
-  const auto kannada = shaper.word("ಕನ್ನಡ");
-  EXPECT_EQ(kannada->fonts, std::vector<FontKey>{FontKey::Latin});
-  for (const Glyph& g : kannada->glyphs) EXPECT_EQ(g.gid, 0u);
   shaper.word("नमस्ते");
   shaper.word("ಕನ್ನಡ");
-  EXPECT_EQ(shaper.missing_scripts(), (std::vector<std::string>{"Devanagari", "Kannada"}));
+  EXPECT_TRUE(shaper.missing_scripts().empty());
+
+  // Hebrew and Arabic have no font: one glyph box per character in Courier Prime, and the
+  // script is remembered.
+  const auto hebrew = shaper.word("שלום");
+  EXPECT_EQ(hebrew->fonts, std::vector<FontKey>{FontKey::Latin});
+  for (const Glyph& g : hebrew->glyphs) EXPECT_EQ(g.gid, 0u);
+  shaper.word("مرحبا");
+  shaper.word("שלום");
+  EXPECT_EQ(shaper.missing_scripts(), (std::vector<std::string>{"Arabic", "Hebrew"}));
   EXPECT_EQ(engine->missing_scripts(), shaper.missing_scripts());
+}
+
+TEST_F(ShaperTest, ASubsetKeepsTheIdsAndAdvancesOfItsGlyphs) {
+  for (FontKey key : {FontKey::Latin, FontKey::Tamil, FontKey::Kannada}) {
+    SCOPED_TRACE(font_key_name(key));
+    const Font& font = shaper.font(key);
+    const std::string text = key == FontKey::Latin   ? "Anna"
+                             : key == FontKey::Tamil ? "வணக்கம்"
+                                                     : "ಕ್ಷ್ಮ";
+    std::vector<std::uint32_t> glyphs;
+    for (const Glyph& g : shaper.word(text)->glyphs) glyphs.push_back(g.gid);
+    const std::string subset = font.subset(glyphs);
+    ASSERT_FALSE(subset.empty());
+    EXPECT_LT(subset.size(), font.bytes().size() / 4);
+    const std::optional<Font> loaded = Font::load(key, subset);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->upem(), font.upem());
+    for (std::uint32_t gid : glyphs) EXPECT_EQ(loaded->advance(gid), font.advance(gid)) << gid;
+    EXPECT_FALSE(loaded->table("GSUB").has_value());
+    // The shaped ids stay valid: every id up to the last one used still has its slot,
+    // while the outlines are those of the used glyphs only.
+    const std::string maxp = loaded->table("maxp").value_or("");
+    ASSERT_GE(maxp.size(), 6u);
+    const unsigned count =
+        static_cast<unsigned char>(maxp[4]) << 8 | static_cast<unsigned char>(maxp[5]);
+    EXPECT_GT(count, *std::max_element(glyphs.begin(), glyphs.end()));
+    EXPECT_LT(loaded->table("glyf").value_or("").size(),
+              font.table("glyf").value_or("").size() / 10);
+  }
 }
 
 TEST(FontLoading, AFontThatCannotBeLoadedNamesItsFile) {

@@ -164,7 +164,8 @@ describe('export', () => {
 
   it('a PDF with a script the engine has no font for says so once saved', async () => {
     const { page, problems } = await openPage(app);
-    await chooseFile(page, 'Mumbai.fountain', 'INT. STATION - DAY\n\nनमस्ते मुंबई।\n');
+    // Hebrew is one of the scripts no carried font covers.
+    await chooseFile(page, 'Mumbai.fountain', 'INT. STATION - DAY\n\nשלום, מומבאי.\n');
     await page.locator('.screen.editor .ProseMirror').waitFor();
     // The keys open the same dialog as the Export control.
     await page.keyboard.press('Control+Shift+E');
@@ -181,7 +182,7 @@ describe('export', () => {
     await message.waitFor();
     assert.match(
       await message.locator('.modal-message').textContent(),
-      /^Saved\. Devanagari text is in the PDF as empty boxes — the engine does not carry a font for it yet\.$/,
+      /^Saved\. Hebrew text is in the PDF as empty boxes — the engine does not carry a font for it yet\.$/,
     );
     assert.deepEqual(problems, []);
     await page.close();

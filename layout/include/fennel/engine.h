@@ -72,7 +72,9 @@ struct WrapCache;
 
 class Engine {
  public:
-  explicit Engine(Shaper shaper);
+  // `load_font` supplies the fonts loaded on demand; without one they come only through
+  // add_font.
+  explicit Engine(Shaper shaper, FontLoader load_font = {});
   ~Engine();
   Engine(Engine&&) noexcept;
   Engine& operator=(Engine&&) noexcept;
@@ -87,8 +89,20 @@ class Engine {
   std::optional<Page> title_page(std::string_view title, const std::optional<TitlePage>& page);
   std::vector<std::string> missing_scripts() const { return shaper_.missing_scripts(); }
 
+  // The on-demand fonts that these texts need and that the engine has not been given or
+  // refused yet. layout and title_page ask the loader for them first; without a loader the
+  // caller hands them in with add_font beforehand.
+  std::vector<FontKey> fonts_wanted(const ElementList& elements, std::string_view title = {},
+                                    const std::optional<TitlePage>& page = {}) const;
+  // Bytes that hold no usable font, or none, leave the script drawn as empty boxes.
+  void add_font(FontKey key, std::optional<std::string> bytes);
+
  private:
+  void load_wanted_fonts(const ElementList& elements, std::string_view title,
+                         const std::optional<TitlePage>& page);
+
   Shaper shaper_;
+  FontLoader load_font_;
   // The wrapped lines of each paragraph of the last layout, so an edit re-wraps only
   // the paragraphs it touched.
   std::unique_ptr<detail::WrapCache> wrap_cache_;
@@ -98,8 +112,15 @@ struct EngineOrError {
   std::unique_ptr<Engine> engine;
   std::string error;  // "could not load " and the file name, when engine is null
 };
-// Loads the three fonts in the order latin, Malayalam, Tamil and builds the shaper.
-EngineOrError create_engine(const FontLoader& load_font);
+// Where an engine gets the fonts loaded on demand: from the loader it was made with, or
+// from its caller through add_font (who asks fonts_wanted first; the loader is then used
+// only while the engine is made).
+enum class FontsOnDemand : bool { FromLoader, HandedIn };
+
+// Loads the fonts every engine has in the order latin, Malayalam, Tamil and builds the
+// shaper.
+EngineOrError create_engine(FontLoader load_font,
+                            FontsOnDemand on_demand = FontsOnDemand::FromLoader);
 
 // The layout result as JSON text:
 // {"pages":[{"number","firstElement","lines":[...]}],"pageOf":[...]}.

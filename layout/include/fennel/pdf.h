@@ -1,5 +1,5 @@
 // The PDF writer: laid-out pages to a PDF 1.7 file, drawn glyph by glyph from the
-// shaper's output, with the carried fonts embedded whole.
+// shaper's output, with subsets of the carried fonts embedded.
 #pragma once
 
 #include <optional>

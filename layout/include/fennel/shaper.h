@@ -14,21 +14,42 @@
 
 namespace fennel {
 
-// The carried fonts, in the fixed order every consumer uses (latin, Malayalam, Tamil).
-enum class FontKey : std::uint8_t { Latin = 0, Malayalam = 1, Tamil = 2 };
-inline constexpr std::size_t kFontCount = 3;
-inline constexpr FontKey kFontKeys[kFontCount] = {FontKey::Latin, FontKey::Malayalam,
-                                                  FontKey::Tamil};
+// The carried fonts, in the fixed order every consumer uses: latin, Malayalam, Tamil, then
+// the fonts loaded only when a script needs them. The table behind these functions is
+// the one place a face is described.
+enum class FontKey : std::uint8_t {
+  Latin,
+  Malayalam,
+  Tamil,
+  Devanagari,
+  Bengali,
+  Gurmukhi,
+  Gujarati,
+  Odia,
+  Telugu,
+  Kannada,
+};
+inline constexpr std::size_t kFontCount = 10;
+inline constexpr FontKey kFontKeys[kFontCount] = {
+    FontKey::Latin,    FontKey::Malayalam, FontKey::Tamil, FontKey::Devanagari, FontKey::Bengali,
+    FontKey::Gurmukhi, FontKey::Gujarati,  FontKey::Odia,  FontKey::Telugu,     FontKey::Kannada};
 
-// "latin", "ml", "ta".
+// "latin", "ml", "ta", "hi", "bn", "pa", "gu", "or", "te", "kn".
 std::string_view font_key_name(FontKey key);
 std::optional<FontKey> font_key_from_name(std::string_view name);
-// "CourierPrime-Regular.ttf", "NotoSansMalayalam-Regular.ttf", "NotoSansTamil-Regular.ttf".
+// "CourierPrime-Regular.ttf", "NotoSansMalayalam-Regular.ttf", ...
 std::string_view font_file_name(FontKey key);
-// "CourierPrime", "NotoSansMalayalam", "NotoSansTamil": the name the PDF gives the font.
+std::optional<FontKey> font_key_from_file(std::string_view file_name);
+// "CourierPrime", "NotoSansMalayalam", ...: the name the PDF gives the font.
 std::string_view font_pdf_name(FontKey key);
 // 12 for latin, 11 for the Indic fonts.
 double font_size(FontKey key);
+// The fonts an engine cannot do without (latin, Malayalam, Tamil) are loaded when it is
+// made; the others when a text first needs them, so a script that never uses their
+// scripts never reads their files.
+bool font_loaded_on_demand(FontKey key);
+// The script a font carries, as the missing-scripts message names it ("Devanagari").
+std::string_view font_script_name(FontKey key);
 
 // One glyph as HarfBuzz returns it, in font units. `cluster` counts UTF-16 code units.
 struct ShapedGlyph {
@@ -60,6 +81,10 @@ class Font {
   std::optional<std::string> table(std::string_view tag) const;
   // Shapes a run of text with direction, script and language guessed from it.
   std::vector<ShapedGlyph> shape(std::u16string_view text) const;
+  // A font file with only these glyphs (and the ones they are built from) drawn, every
+  // glyph keeping its id; without hinting and without the tables only shaping reads.
+  // Empty when the subsetter fails.
+  std::string subset(const std::vector<std::uint32_t>& glyphs) const;
 
  private:
   struct Impl;
@@ -90,24 +115,38 @@ struct Word {
   std::vector<FontKey> fonts;  // the fonts of its runs, each once, in order of first use
 };
 
-// The class of one code point: a carried font, possibly noting a script without one.
+// The class of one code point: the font that carries its script, and the script's name
+// for the message about scripts drawn as empty boxes (empty for Latin and the rest).
 struct ScriptClass {
   FontKey font = FontKey::Latin;
-  std::string_view missing;  // "Devanagari", ...; empty when the font carries the script
+  std::string_view script;  // "Devanagari", "Hebrew", ...; with font Latin: no font carries it
 };
 // Joiners (U+200C, U+200D) are not decided here: they take the class before them.
 ScriptClass classify_code_point(char32_t c);
 
 class Shaper {
  public:
-  // Fonts in the order of kFontKeys.
-  explicit Shaper(std::array<Font, kFontCount> fonts);
+  // The fonts made at creation (latin, Malayalam and Tamil at least); the others are
+  // added later with add_font.
+  explicit Shaper(std::vector<Font> fonts);
 
-  const Font& font(FontKey key) const { return fonts_[static_cast<std::size_t>(key)]; }
-  const std::array<Font, kFontCount>& fonts() const { return fonts_; }
+  // Only for a loaded font: the fonts of a word's glyphs always are.
+  const Font& font(FontKey key) const { return *fonts_[static_cast<std::size_t>(key)]; }
+  bool has_font(FontKey key) const { return fonts_[static_cast<std::size_t>(key)].has_value(); }
+  // Whether the font was asked for: loaded, or known to be unavailable.
+  bool decided(FontKey key) const { return state_[static_cast<std::size_t>(key)] != State::Open; }
+  // A font that could not be had (nothing) leaves its script drawn as empty boxes and
+  // named by missing_scripts(). The first decision for a key stands.
+  void add_font(FontKey key, std::optional<Font> font);
+  // The on-demand fonts that `text` needs and that have not been decided yet.
+  std::vector<FontKey> fonts_wanted(std::string_view text) const;
+  // Whether some on-demand font has not been decided yet.
+  bool fonts_open() const;
 
   // The word record of one space-free piece of text. Shaped once, then served from the
   // cache: the same text always yields the same record for as long as the shaper lives.
+  // A word is shaped with the fonts decided at the time; callers decide the fonts of a
+  // text before shaping its words.
   std::shared_ptr<const Word> word(std::string_view text);
   // Width of the word made of one space.
   double space() const { return space_; }
@@ -115,13 +154,15 @@ class Shaper {
   std::vector<std::string> missing_scripts() const;
 
  private:
+  enum class State : std::uint8_t { Open, Loaded, Unavailable };
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::shared_ptr<const Word> shape_word(std::string_view text);
 
-  std::array<Font, kFontCount> fonts_;
+  std::array<std::optional<Font>, kFontCount> fonts_;
+  std::array<State, kFontCount> state_{};
   std::unordered_map<std::string, std::shared_ptr<const Word>, TextHash, std::equal_to<>> cache_;
   std::set<std::string, std::less<>> missing_;
   double space_ = 0;

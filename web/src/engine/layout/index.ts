@@ -2,7 +2,7 @@
 // layout WebAssembly module in a worker, behind an asynchronous API. The module is
 // loaded only when the first engine is created.
 
-import type { LayoutModule } from './module';
+import type { FontsWanted, LayoutModule } from './module';
 import type { Call } from './protocol';
 import { LayoutService } from './service';
 import {
@@ -90,6 +90,15 @@ export function inProcessChannel(loadModule: () => Promise<LayoutModule>): Chann
   };
 }
 
+function isFontsWanted(value: unknown): value is FontsWanted {
+  return (
+    typeof value === 'object' &&
+    value !== null &&
+    !(value instanceof Uint8Array) &&
+    'fontsWanted' in value
+  );
+}
+
 function ownBytes(bytes: ArrayBuffer | Uint8Array): Uint8Array {
   // A copy, so that handing it to the worker never detaches the loader's own buffer.
   return bytes instanceof Uint8Array ? bytes.slice() : new Uint8Array(bytes.slice(0));
@@ -97,7 +106,8 @@ function ownBytes(bytes: ArrayBuffer | Uint8Array): Uint8Array {
 
 /**
  * Loads the three fonts through `loadFont` (latin, Malayalam, Tamil, one after the other)
- * and builds the engine. Rejects with the loader's error when a font cannot be had.
+ * and builds the engine. Rejects with the loader's error when a font cannot be had. The
+ * engine asks `loadFont` for the fonts of other scripts when a text first needs them.
  */
 export async function createEngine(
   loadFont: FontLoader,
@@ -115,13 +125,32 @@ export async function createEngine(
     channel.close();
     throw error;
   }
+  // The fonts of the other scripts are fetched only when a text first needs them: the
+  // engine answers which, they are handed in (or reported unavailable, so that script
+  // stays empty boxes) and the call is made again. Each font is decided once, so the
+  // second answer is the result.
+  const ask = async (call: Call): Promise<unknown> => {
+    for (;;) {
+      const value = await channel.send(call, []);
+      if (!isFontsWanted(value)) return value;
+      const fonts = await Promise.all(
+        value.fontsWanted.map(async (name) => ({
+          name,
+          bytes: await loadFont(name).then(ownBytes, () => null),
+        })),
+      );
+      await channel.send(
+        { op: 'addFonts', fonts },
+        fonts.flatMap(({ bytes }) => (bytes === null ? [] : [bytes.buffer])),
+      );
+    }
+  };
   return {
     layout: (elements, options = {}) =>
-      channel.send({ op: 'layout', elements, options }, []) as Promise<LayoutResult>,
+      ask({ op: 'layout', elements, options }) as Promise<LayoutResult>,
     paginate: (elements, options = {}) =>
-      channel.send({ op: 'paginate', elements, options }, []) as Promise<Pagination>,
-    pdf: (elements, options = {}) =>
-      channel.send({ op: 'pdf', elements, options }, []) as Promise<Uint8Array>,
+      ask({ op: 'paginate', elements, options }) as Promise<Pagination>,
+    pdf: (elements, options = {}) => ask({ op: 'pdf', elements, options }) as Promise<Uint8Array>,
     missingScripts: () => channel.send({ op: 'missingScripts' }, []) as Promise<string[]>,
     close: () => channel.close(),
   };

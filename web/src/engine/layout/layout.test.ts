@@ -112,7 +112,7 @@ describe('createEngine', () => {
     try {
       const elements = [
         { type: 'scene_heading' as const, text: 'int. kitchen - day' },
-        { type: 'action' as const, text: 'नमस्ते' },
+        { type: 'action' as const, text: 'שלום' },
       ];
       const result = await fresh.layout(elements);
       expect(result.pageOf).toEqual([1, 1]);
@@ -127,11 +127,63 @@ describe('createEngine', () => {
         pages: [{ number: 1, firstElement: 0 }],
         pageOf: [1, 1],
       });
-      expect(await fresh.missingScripts()).toEqual(['Devanagari']);
+      expect(await fresh.missingScripts()).toEqual(['Hebrew']);
       const pdf = await fresh.pdf(elements, { compress: false });
       expect(new TextDecoder().decode(pdf.subarray(0, 8))).toBe('%PDF-1.7');
     } finally {
       fresh.close();
     }
   });
+
+  it('fetches the font of another script once, when a text first needs it', async () => {
+    const asked: string[] = [];
+    const fresh = await createEngine(async (name) => {
+      asked.push(name);
+      if (name === FONT_FILES.kn) throw new Error(`could not load ${name}`);
+      return loadFont(name);
+    }, inProcessChannel(loadModule));
+    try {
+      await fresh.paginate([{ type: 'action', text: 'Rain. மழை. മഴ.' }]);
+      expect(asked).toEqual([FONT_FILES.latin, FONT_FILES.ml, FONT_FILES.ta]);
+
+      const hindi = [{ type: 'dialogue' as const, text: 'नमस्ते, ਸਤਿ ಕನ್ನಡ' }];
+      const line = (await fresh.layout(hindi)).pages[0].lines[0];
+      expect(line.fonts).toEqual(['hi', 'latin', 'pa']);
+      expect(line.height).toBe(14);
+      // Kannada could not be had: its word is Courier Prime's boxes, and it is named.
+      expect(line.words[2].fonts).toEqual(['latin']);
+      expect(await fresh.missingScripts()).toEqual(['Kannada']);
+      const pdf = await fresh.pdf(hindi, { title: 'ગુજરાતી' });
+      expect(new TextDecoder().decode(pdf.subarray(0, 8))).toBe('%PDF-1.7');
+      await fresh.layout(hindi);
+      expect(asked.slice(3).sort()).toEqual(
+        [FONT_FILES.hi, FONT_FILES.pa, FONT_FILES.kn, FONT_FILES.gu].sort(),
+      );
+    } finally {
+      fresh.close();
+    }
+  });
+});
+
+// An engine that is refused every font made on demand lays a script out as the engine did
+// before it carried them; a script that uses none of their scripts must not move at all.
+it.each(corpus)('lays %s out as an engine without the other fonts does', async (name) => {
+  const opened = openText(name, readFileSync(join(corpusDir, name), 'utf8'));
+  if (!opened.ok) throw new Error(opened.message);
+  const { elements } = opened.document;
+  const without = await createEngine(async (file) => {
+    if (![FONT_FILES.latin, FONT_FILES.ml, FONT_FILES.ta].includes(file)) throw new Error(file);
+    return loadFont(file);
+  }, inProcessChannel(loadModule));
+  try {
+    const usesOthers = /[\u0900-\u0B7F\u0C00-\u0CFF]/u.test(JSON.stringify(elements));
+    for (const numbers of [false, true]) {
+      const mine = await engine.layout(elements, { numbers });
+      const theirs = await without.layout(elements, { numbers });
+      if (usesOthers) expect(mine).not.toEqual(theirs);
+      else expect(mine).toEqual(theirs);
+    }
+  } finally {
+    without.close();
+  }
 });

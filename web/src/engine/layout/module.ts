@@ -22,14 +22,23 @@ export interface LayoutModule {
   _fennel_layout_paginate(engine: number, elements: number, options: number): number;
   _fennel_layout_pdf(engine: number, elements: number, options: number): number;
   _fennel_layout_missing_scripts(engine: number): number;
+  _fennel_layout_fonts_wanted(engine: number): number;
+  _fennel_layout_add_font(engine: number, name: number, bytes: number, size: number): void;
+}
+
+/** The answer of a call whose text needs fonts the engine has not been given yet. */
+export interface FontsWanted {
+  fontsWanted: string[];
 }
 
 /** One engine inside the module; calls run synchronously. */
 export interface LayoutInstance {
-  layout(elements: readonly LayoutElement[], options?: LayoutOptions): LayoutResult;
-  paginate(elements: readonly LayoutElement[], options?: LayoutOptions): Pagination;
-  pdf(elements: readonly LayoutElement[], options?: PdfOptions): Uint8Array;
+  layout(elements: readonly LayoutElement[], options?: LayoutOptions): LayoutResult | FontsWanted;
+  paginate(elements: readonly LayoutElement[], options?: LayoutOptions): Pagination | FontsWanted;
+  pdf(elements: readonly LayoutElement[], options?: PdfOptions): Uint8Array | FontsWanted;
   missingScripts(): string[];
+  /** A font file the engine asked for; null when it cannot be had (its script stays boxes). */
+  addFont(fileName: string, bytes: Uint8Array | null): void;
   destroy(): void;
 }
 
@@ -96,23 +105,39 @@ export function createInstance(
   }
   if (reply.engine === undefined) throw new Error(reply.error ?? 'could not create the engine');
   const engine = reply.engine;
+  // An empty answer means the text needs fonts first; the module names them.
+  const call = (
+    entry: (engine: number, elements: number, options: number) => number,
+    elements: readonly LayoutElement[],
+    options: object,
+  ): Uint8Array | FontsWanted =>
+    withText(module, [JSON.stringify(elements), JSON.stringify(options)], ([e, o]) => {
+      const bytes = take(module, entry.call(module, engine, e, o));
+      if (bytes.length > 0) return bytes;
+      const wanted = take(module, module._fennel_layout_fonts_wanted(engine));
+      return { fontsWanted: JSON.parse(decoder.decode(wanted)) as string[] };
+    });
+  const json = <T>(answer: Uint8Array | FontsWanted): T | FontsWanted =>
+    answer instanceof Uint8Array ? (JSON.parse(decoder.decode(answer)) as T) : answer;
   return {
     layout: (elements, options = {}) =>
-      withText(module, [JSON.stringify(elements), JSON.stringify(options)], ([e, o]) =>
-        JSON.parse(decoder.decode(take(module, module._fennel_layout_layout(engine, e, o)))),
-      ) as LayoutResult,
+      json<LayoutResult>(call(module._fennel_layout_layout, elements, options)),
     paginate: (elements, options = {}) =>
-      withText(module, [JSON.stringify(elements), JSON.stringify(options)], ([e, o]) =>
-        JSON.parse(decoder.decode(take(module, module._fennel_layout_paginate(engine, e, o)))),
-      ) as Pagination,
-    pdf: (elements, options = {}) =>
-      withText(module, [JSON.stringify(elements), JSON.stringify(options)], ([e, o]) =>
-        take(module, module._fennel_layout_pdf(engine, e, o)),
-      ),
+      json<Pagination>(call(module._fennel_layout_paginate, elements, options)),
+    pdf: (elements, options = {}) => call(module._fennel_layout_pdf, elements, options),
     missingScripts: () =>
       JSON.parse(
         decoder.decode(take(module, module._fennel_layout_missing_scripts(engine))),
       ) as string[],
+    addFont: (fileName, bytes) =>
+      withText(module, [fileName], ([name]) => {
+        const pointer = bytes === null || bytes.length === 0 ? 0 : putBytes(module, bytes);
+        try {
+          module._fennel_layout_add_font(engine, name, pointer, pointer === 0 ? 0 : bytes!.length);
+        } finally {
+          if (pointer !== 0) module._free(pointer);
+        }
+      }),
     destroy: () => module._fennel_layout_destroy(engine),
   };
 }

@@ -8,7 +8,8 @@ export type Request =
   | { id: number; op: 'layout'; elements: readonly LayoutElement[]; options: LayoutOptions }
   | { id: number; op: 'paginate'; elements: readonly LayoutElement[]; options: LayoutOptions }
   | { id: number; op: 'pdf'; elements: readonly LayoutElement[]; options: PdfOptions }
-  | { id: number; op: 'missingScripts' };
+  | { id: number; op: 'missingScripts' }
+  | { id: number; op: 'addFonts'; fonts: { name: string; bytes: Uint8Array | null }[] };
 
 /** A request without its id, as the page's side composes it. */
 export type Call = Request extends infer R ? (R extends Request ? Omit<R, 'id'> : never) : never;

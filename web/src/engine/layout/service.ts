@@ -9,7 +9,10 @@ export class LayoutService {
 
   constructor(private readonly loadModule: () => Promise<LayoutModule>) {}
 
-  /** The reply's value; a PDF's bytes come back as an ArrayBuffer the caller may transfer. */
+  /**
+   * The reply's value; a PDF's bytes come back as an ArrayBuffer the caller may transfer.
+   * A layout, pagination or PDF may instead answer the fonts it needs first (FontsWanted).
+   */
   async handle(call: Call): Promise<unknown> {
     if (call.op === 'create') {
       this.instance?.destroy();
@@ -27,6 +30,9 @@ export class LayoutService {
         return instance.pdf(call.elements, call.options);
       case 'missingScripts':
         return instance.missingScripts();
+      case 'addFonts':
+        for (const { name, bytes } of call.fonts) instance.addFont(name, bytes);
+        return null;
     }
   }
 }

@@ -6,15 +6,23 @@ import type { Element, TitlePage } from '../types';
 export const PAGE = Object.freeze({ width: 612, height: 792 });
 export const MARGIN = Object.freeze({ top: 72, bottom: 72, left: 108, right: 72 });
 
-export type FontKey = 'latin' | 'ml' | 'ta';
+export type FontKey = 'latin' | 'ml' | 'ta' | 'hi' | 'bn' | 'pa' | 'gu' | 'or' | 'te' | 'kn';
 
-/** The carried font files by key, in the order the engine loads them. */
+/** The carried font files by key. */
 export const FONT_FILES: Readonly<Record<FontKey, string>> = Object.freeze({
   latin: 'CourierPrime-Regular.ttf',
   ml: 'NotoSansMalayalam-Regular.ttf',
   ta: 'NotoSansTamil-Regular.ttf',
+  hi: 'NotoSansDevanagari-Regular.ttf',
+  bn: 'NotoSansBengali-Regular.ttf',
+  pa: 'NotoSansGurmukhi-Regular.ttf',
+  gu: 'NotoSansGujarati-Regular.ttf',
+  or: 'NotoSansOriya-Regular.ttf',
+  te: 'NotoSansTelugu-Regular.ttf',
+  kn: 'NotoSansKannada-Regular.ttf',
 });
 
+/** The fonts every engine loads when it is made, in that order; the engine asks for the others when a script first needs them. */
 export const FONT_KEYS: readonly FontKey[] = ['latin', 'ml', 'ta'];
 
 export interface Glyph {
