@@ -177,6 +177,25 @@ describe('element languages', () => {
       await page.keyboard.insertText(text);
       assert.deepEqual((await elements(page)).at(-1), [text, lang]);
     }
+    // Text an input method composes takes the same way, in the composed text's undo step.
+    await page.keyboard.press('Enter');
+    await menu(page, 'Format', 'Language', 'Unset');
+    await page.keyboard.type('x');
+    await page.waitForTimeout(600);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.imeSetComposition', { text: 'வ', selectionStart: 1, selectionEnd: 1 });
+    await cdp.send('Input.insertText', { text: 'வணக்கம்' });
+    await page.waitForFunction(() => document.querySelector('.ProseMirror .el:last-child[lang]'));
+    assert.deepEqual((await elements(page)).at(-1), ['xவணக்கம்', 'ta']);
+    await page.waitForTimeout(600);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Control+z');
+    assert.deepEqual((await elements(page)).at(-1), ['xவணக்கம்', 'ta']);
+    await page.keyboard.press('Control+z');
+    assert.deepEqual((await elements(page)).at(-1), ['x', null]);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+
     // One with a language keeps it, and the menu marks it.
     await page.keyboard.press('Enter');
     await menu(page, 'Format', 'Language', 'English');

@@ -62,6 +62,25 @@ function typedLanguage(state: EditorState, pos: number, text: string): string | 
   return scriptLanguage(text);
 }
 
+/**
+ * Text committed by an input method's composition lands without the typed-text hook. Once the
+ * kit has read it in (it settles shortly after the composition ends), the element at the cursor
+ * takes the script's language, in the undo step of the composed text.
+ */
+const kCompositionSettleMs = 50;
+function compositionEnd(view: EditorView, event: Event): boolean {
+  const text = (event as CompositionEvent).data ?? '';
+  setTimeout(() => {
+    if (view.isDestroyed || view.composing) return;
+    const { state } = view;
+    const lang = typedLanguage(state, state.selection.from, text);
+    if (lang === null) return;
+    const tr = state.tr.setNodeAttribute(state.selection.$from.before(1), 'lang', lang);
+    view.dispatch(tr.setMeta('appendedTransaction', tr));
+  }, kCompositionSettleMs);
+  return false;
+}
+
 function handleTextInput(
   view: EditorView,
   from: number,
@@ -102,7 +121,7 @@ export function translitPlugin(initial: InputMode): Plugin<InputMode> {
         return isInputMode(next) ? next : mode;
       },
     },
-    props: { handleTextInput },
+    props: { handleTextInput, handleDOMEvents: { compositionend: compositionEnd } },
   });
 }
 
