@@ -7,6 +7,7 @@
 #include "layout_command.h"
 #include "output_formats.h"
 #include "serve.h"
+#include "translit_command.h"
 
 int main(int argc, char** argv) {
   using namespace fennel::cli;
@@ -48,6 +49,14 @@ int main(int argc, char** argv) {
   serve_command->add_option("--root", serve.root,
                             "Folder to serve (default: the web folder beside the program's)");
 
+  TranslitCommandOptions translit;
+  CLI::App* translit_command = app.add_subcommand(
+      "translit", "Type Latin text in an input mode: ml (Malayalam) or ta (Tamil)");
+  translit_command->add_option("MODE", translit.mode, "ml or ta")->required();
+  translit_command->add_option("TEXT", translit.text,
+                               "Text to convert (joined with spaces); standard input, line by "
+                               "line, when there is none");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -65,5 +74,6 @@ int main(int argc, char** argv) {
   if (convert_command->parsed()) return run_convert(convert, std::cout, std::cerr);
   if (layout_command->parsed()) return run_layout(layout, std::cout, std::cerr);
   if (serve_command->parsed()) return run_serve(serve, std::cout, std::cerr);
+  if (translit_command->parsed()) return run_translit(translit, std::cin, std::cout, std::cerr);
   return kExitUsage;
 }

@@ -25,6 +25,8 @@
 #include "fennel/plaintext.h"
 #include "fennel/project.h"
 #include "fennel/record.h"
+#include "fennel/text.h"
+#include "fennel/translit.h"
 
 namespace fennel {
 namespace {
@@ -319,6 +321,27 @@ const std::unordered_map<std::string_view, Operation>& operations() {
                   ",\"page\":" + std::to_string(brk.page) + "}";
          }
          return out + "]";
+       }},
+      // Typing
+      {"translitBefore",
+       [](const Args& a) -> std::string {
+         // With `typed`, only a single word-ending character converts.
+         if (std::optional<std::string> typed = a.optional_text("typed")) {
+           std::size_t pos = 0;
+           const char32_t c = typed->empty() ? 0 : next_code_point(*typed, pos);
+           if (pos != typed->size() || !ends_word(c)) return "null";
+         }
+         const InputMode mode = input_mode_from_id(a.text("mode")).value_or(InputMode::Off);
+         std::optional<WordConversion> done = convert_before(a.text("text"), mode);
+         if (!done) return "null";
+         return "{\"length\":" + std::to_string(done->length) +
+                ",\"text\":" + json_string(done->text) +
+                ",\"setsLanguage\":" + boolean(done->sets_language) + "}";
+       }},
+      {"scriptLanguage",
+       [](const Args& a) -> std::string {
+         std::optional<std::string_view> lang = script_language(a.text("text"));
+         return lang ? json_string(*lang) : std::string("null");
        }},
   };
   return table;

@@ -127,6 +127,8 @@ TEST_F(Command, VersionHelpAndUsageErrors) {
       {"convert", "bus.fountain", "out.docx"},
       {"convert", "bus.fountain", "-", "--to", "docx"},
       {"serve", "--port", "eighty"},
+      {"translit"},
+      {"translit", "hi", "amma"},
   };
   for (const auto& args : usage_errors) {
     const Result r = run(args);

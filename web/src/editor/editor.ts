@@ -11,7 +11,7 @@ import { Mapping } from 'prosemirror-transform';
 import { EditorView } from 'prosemirror-view';
 import { isEscapeHandled, markEscapeHandled } from '../app/escape';
 import { makeIdsUnique } from '../engine';
-import type { Element, ElementType } from '../engine/types';
+import type { Element, ElementType, InputMode } from '../engine/types';
 import { dualPlugin } from './dualPlugin';
 import { idsPlugin } from './ids';
 import {
@@ -23,16 +23,18 @@ import {
   toggleDual,
 } from './keys';
 import { pageMarksPlugin, sceneNumbersPlugin, setExactBreaks, type PageBreak } from './pageMarks';
+import { currentLanguage, setLanguage } from './language';
 import { handlePaste } from './paste';
 import { placeholderPlugin } from './placeholder';
 import { RenderWindow } from './renderWindow';
 import { docFromElements, editorSchema, elementsFromDoc } from './schema';
+import { finishPendingWord, inputModeOf, setInputMode, translitPlugin } from './translit';
 
 export const kHistoryDepth = 100;
 export const kHistoryGroupMs = 500;
 
 export type SuggestionKey = 'Enter' | 'Tab' | 'ArrowDown' | 'ArrowUp' | 'Escape';
-export type InputMode = 'off' | 'ml' | 'ta';
+export type { InputMode } from '../engine/types';
 export type HostKind = 'script' | 'pad';
 
 export interface CurrentElement {
@@ -70,7 +72,6 @@ const kTypewriterSlackPx = 2;
 
 export class ElementEditor {
   readonly view: EditorView;
-  inputMode: InputMode;
   private readonly callbacks: () => EditorCallbacks;
   private readonly cache = new WeakMap<PmNode, Element>();
   private list: Element[];
@@ -79,17 +80,18 @@ export class ElementEditor {
 
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
-    this.inputMode = options.inputMode ?? 'off';
     const schema = editorSchema();
     const doc = docFromElements(schema, makeIdsUnique(options.initial));
     const plugins: Plugin[] = [];
     if (options.pageMarks !== false) plugins.push(pageMarksPlugin(), sceneNumbersPlugin());
     plugins.push(
       dualPlugin(),
+      translitPlugin(options.inputMode ?? 'off'),
       idsPlugin(),
       history({ depth: kHistoryDepth, newGroupDelay: kHistoryGroupMs }),
       placeholderPlugin(),
       this.suggestionKeys(),
+      finishPendingWord(),
       elementKeymap(),
       baseKeys(),
       documentEnds(),
@@ -145,6 +147,7 @@ export class ElementEditor {
 
   setType = (type: ElementType) => this.run(setType(type));
   toggleDual = () => this.run(toggleDual);
+  setLanguage = (lang: string | null) => this.run(setLanguage(lang));
   undo = () => this.run(undo);
   redo = () => this.run(redo);
 
@@ -152,6 +155,19 @@ export class ElementEditor {
   dualState(): boolean | null {
     const cue = cueOfSelection(this.view.state);
     return cue === null ? null : this.view.state.doc.nodeAt(cue)?.attrs.dual === true;
+  }
+
+  /** The current element's language; undefined when the cursor is in no element. */
+  language(): string | null | undefined {
+    return currentLanguage(this.view.state);
+  }
+
+  get inputMode(): InputMode {
+    return inputModeOf(this.view.state);
+  }
+
+  setInputMode(mode: InputMode): void {
+    if (!this.destroyed) this.view.dispatch(setInputMode(this.view.state, mode));
   }
 
   focus(): void {

@@ -13,6 +13,7 @@ import type {
   FountainBody,
   HistoryEntry,
   IndexEntry,
+  InputMode,
   LegacySingle,
   OpenedText,
   ProjectFile,
@@ -21,6 +22,7 @@ import type {
   Sidecar,
   TitlePage,
   Version,
+  WordConversion,
 } from './types';
 
 export * from './types';
@@ -258,6 +260,25 @@ export function pageEstimate(elements: readonly ElementInput[]): number {
 
 export function estimatedPageBreaks(elements: readonly ElementInput[]): EstimatedBreak[] {
   return call('estimatedPageBreaks', { elements });
+}
+
+// ---- Typing ---------------------------------------------------------------------------
+
+/**
+ * The conversion of the Latin word that ends `text` in `mode`, or null. With `typed`, only
+ * when that text is a single word-ending character.
+ */
+export function translitBefore(
+  text: string,
+  mode: InputMode,
+  typed?: string,
+): WordConversion | null {
+  return call('translitBefore', { text, mode, typed });
+}
+
+/** The language code of the first Tamil, Malayalam, Devanagari, Kannada or Telugu letter. */
+export function scriptLanguage(text: string): string | null {
+  return call('scriptLanguage', { text });
 }
 
 function pick(doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] }): {

@@ -15,6 +15,17 @@ export const ELEMENT_TYPES = [
 
 export type ElementType = (typeof ELEMENT_TYPES)[number];
 
+/** The transliteration input mode: Latin letters as typed, Malayalam or Tamil. */
+export type InputMode = 'off' | 'ml' | 'ta';
+
+/** Converting the Latin word before a position: its length, what replaces it, and whether
+ * the element takes the mode's language. */
+export interface WordConversion {
+  length: number;
+  text: string;
+  setsLanguage: boolean;
+}
+
 /** One paragraph of the script or of the pad. */
 export interface Element {
   type: ElementType;

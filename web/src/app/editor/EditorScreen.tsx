@@ -38,6 +38,13 @@ import { useExactPages } from './useExactPages';
 import { PadSheet } from './PadSheet';
 import { useSheet } from './sheet';
 import { TitlePageSheet, withField } from './TitlePageSheet';
+import {
+  inputModeEntries,
+  inputModeLabel,
+  inputModeTooltip,
+  languageEntries,
+  useInputMode,
+} from './typing';
 import { useExport } from '../../safety/export/useExport';
 import { useVersions } from '../../safety/useVersions';
 import { restoredMessage, versionElements, versionsOldestFirst } from '../../safety/versions';
@@ -254,6 +261,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const padOpen = padSheet.state === 'open';
   const titleOpen = titleSheet.state === 'open';
   const active = () => padEditor.current ?? editor.current;
+  const input = useInputMode(props.store, () => [editor.current, padEditor.current]);
 
   // Commands from menus and events act on the active editor, which then takes the focus back.
   const act = (command: (e: ElementEditor) => void) => {
@@ -350,6 +358,11 @@ export function EditorScreen(props: EditorScreenProps) {
             disabled: dual === null,
             action: () => act((e) => e.toggleDual()),
           },
+          {
+            label: 'Language',
+            submenu: () =>
+              languageEntries(active()?.language(), (lang) => act((e) => e.setLanguage(lang))),
+          },
           'rule',
           {
             label: 'Scene numbers',
@@ -378,6 +391,8 @@ export function EditorScreen(props: EditorScreenProps) {
           checked: zen,
           action: () => props.setView({ mode: zen ? 'classic' : 'zen' }),
         },
+        'rule',
+        ...inputModeEntries(input.mode, input.choose),
         'rule',
         {
           label: 'Fountain source',
@@ -447,6 +462,14 @@ export function EditorScreen(props: EditorScreenProps) {
           pressed={zen}
           onClick={() => props.setView({ mode: zen ? 'classic' : 'zen' })}
         />
+        <ToggleItem
+          icon="⌨"
+          label={inputModeLabel(input.mode)}
+          item="input-mode"
+          title={inputModeTooltip(input.mode)}
+          pressed={input.mode !== 'off'}
+          onClick={input.cycle}
+        />
         <ViewMenu {...props} />
       </Rail>
       <div class="work">
@@ -467,6 +490,7 @@ export function EditorScreen(props: EditorScreenProps) {
             key={content.key}
             initial={content.elements}
             host="script"
+            inputMode={input.mode}
             autofocus={!touch}
             typewriter={() => props.typewriter}
             onReady={(handle) => {
@@ -482,6 +506,7 @@ export function EditorScreen(props: EditorScreenProps) {
               pad={pad}
               closing={padSheet.state === 'closing'}
               onClose={padSheet.close}
+              inputMode={input.mode}
               autofocus={!touch}
               typewriter={() => props.typewriter}
               onEditor={(handle) => {

@@ -14,7 +14,10 @@ export type MenuEntry =
       disabled?: boolean;
       action: () => void;
     }
+  | { label: string; submenu: () => MenuEntry[] }
   | 'rule';
+
+type ItemEntry = Exclude<MenuEntry, 'rule' | { submenu: unknown }>;
 
 export interface Menu {
   title: string;
@@ -23,8 +26,69 @@ export interface Menu {
 }
 
 export function MenuBar({ menus }: { menus: Menu[] }) {
-  const [open, setOpen] = useState<number | null>(null);
+  const [open, setOpenMenu] = useState<number | null>(null);
+  // The label of the submenu open inside the open menu.
+  const [sub, setSub] = useState<string | null>(null);
   const bar = useRef<HTMLDivElement>(null);
+  const setOpen = (index: number | null) => {
+    setOpenMenu(index);
+    setSub(null);
+  };
+
+  // Pointing at another item of the menu closes its open submenu; items inside one leave it open.
+  const item = (entry: ItemEntry, nested: boolean) => (
+    <button
+      type="button"
+      key={entry.label}
+      class="menu-entry"
+      role={entry.checked === undefined ? 'menuitem' : 'menuitemcheckbox'}
+      aria-checked={entry.checked}
+      aria-disabled={entry.disabled || undefined}
+      onMouseDown={(event) => event.preventDefault()}
+      onPointerEnter={() => nested || setSub(null)}
+      onClick={() => {
+        if (entry.disabled) return;
+        setOpen(null);
+        entry.action();
+      }}
+    >
+      <span class="menu-mark" aria-hidden="true">
+        {entry.checked ? '✓' : ''}
+      </span>
+      <span class="menu-label">{entry.label}</span>
+      {entry.shortcut && <span class="menu-shortcut">{entry.shortcut}</span>}
+    </button>
+  );
+  const entries = (list: MenuEntry[], nested = false) =>
+    list.map((entry, i) => {
+      if (entry === 'rule') return <hr key={i} class="menu-rule" />;
+      if (!('submenu' in entry)) return item(entry, nested);
+      return (
+        <div class="menu-sub-anchor" key={entry.label}>
+          <button
+            type="button"
+            class="menu-entry"
+            role="menuitem"
+            aria-haspopup="menu"
+            aria-expanded={sub === entry.label}
+            onMouseDown={(event) => event.preventDefault()}
+            onPointerEnter={() => setSub(entry.label)}
+            onClick={() => setSub(entry.label)}
+          >
+            <span class="menu-mark" aria-hidden="true" />
+            <span class="menu-label">{entry.label}</span>
+            <span class="menu-shortcut" aria-hidden="true">
+              ▸
+            </span>
+          </button>
+          {sub === entry.label && (
+            <div class="menu-drop menu-sub" role="menu" aria-label={entry.label}>
+              {entries(entry.submenu(), true)}
+            </div>
+          )}
+        </div>
+      );
+    });
 
   // Installed before the next paint, so an Escape right after opening already finds it.
   useLayoutEffect(() => {
@@ -64,32 +128,7 @@ export function MenuBar({ menus }: { menus: Menu[] }) {
           </button>
           {open === index && (
             <div class="menu-drop" role="menu" aria-label={menu.title}>
-              {menu.entries().map((entry, i) =>
-                entry === 'rule' ? (
-                  <hr key={i} class="menu-rule" />
-                ) : (
-                  <button
-                    type="button"
-                    key={entry.label}
-                    class="menu-entry"
-                    role={entry.checked === undefined ? 'menuitem' : 'menuitemcheckbox'}
-                    aria-checked={entry.checked}
-                    aria-disabled={entry.disabled || undefined}
-                    onMouseDown={(event) => event.preventDefault()}
-                    onClick={() => {
-                      if (entry.disabled) return;
-                      setOpen(null);
-                      entry.action();
-                    }}
-                  >
-                    <span class="menu-mark" aria-hidden="true">
-                      {entry.checked ? '✓' : ''}
-                    </span>
-                    <span class="menu-label">{entry.label}</span>
-                    {entry.shortcut && <span class="menu-shortcut">{entry.shortcut}</span>}
-                  </button>
-                ),
-              )}
+              {entries(menu.entries())}
             </div>
           )}
         </div>

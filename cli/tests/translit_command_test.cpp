@@ -1,0 +1,46 @@
+// `fennel translit` as a caller sees it: arguments or standard input in, one line out per line.
+#include "translit_command.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace fennel::cli {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome translit(std::string mode, std::vector<std::string> text, std::string input = {}) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int status = run_translit({std::move(mode), std::move(text)}, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(TranslitCommand, ArgumentsAreJoinedIntoOneTypedLine) {
+  const Outcome run = translit("ml", {"amma", "varum.", "\\Ravi"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "അമ്മ വരും. Ravi\n");
+}
+
+TEST(TranslitCommand, StandardInputLineByLine) {
+  const Outcome run = translit("ta", {}, "vaNakkam\r\n\nnandri, avan\ningE");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "வணக்கம்\n\nநன்றி, அவன்\nஇங்கே\n");
+}
+
+TEST(TranslitCommand, UnknownModeIsAUsageError) {
+  for (const char* mode : {"off", "hi", "ML", ""}) {
+    const Outcome run = translit(mode, {"amma"});
+    EXPECT_EQ(run.status, 2) << mode;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("unknown mode"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace fennel::cli

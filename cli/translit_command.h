@@ -1,0 +1,19 @@
+// `fennel translit ml|ta [TEXT...]`: Latin text as it becomes when typed in an input mode.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fennel::cli {
+
+struct TranslitCommandOptions {
+  std::string mode;
+  std::vector<std::string> text;  // joined with spaces; standard input when empty
+};
+
+int run_translit(const TranslitCommandOptions& options, std::istream& in, std::ostream& out,
+                 std::ostream& err);
+
+}  // namespace fennel::cli
