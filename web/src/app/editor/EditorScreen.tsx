@@ -44,6 +44,9 @@ import { restoredMessage, versionElements, versionsOldestFirst } from '../../saf
 import { MessageDialog } from '../dialogs';
 import { shellBridge } from '../shell';
 import { HistoryPanel } from './HistoryPanel';
+import { ElementBar } from './ElementBar';
+import { speechCueLookup } from './elementLists';
+import { SuggestionPopup, SuggestionStrip, useSuggestions } from './Suggestions';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -308,6 +311,23 @@ export function EditorScreen(props: EditorScreenProps) {
   );
   const zen = props.view.mode === 'zen';
 
+  const padActive = padSheet.state !== 'closed';
+  const activeElements = padActive ? pad : elements;
+  const suggestions = useSuggestions({
+    document: padActive ? 'pad' : 'script',
+    active: activeElements,
+    other: padActive ? elements : pad,
+    type: current.type,
+    text: current.text,
+    index: current.index,
+    hidden: titleOpen,
+    editor: active,
+  });
+  const [popupPlaced, setPopupPlaced] = useState(true);
+  const cueOf = useMemo(speechCueLookup, []);
+  const cue = cueOf(activeElements, current.index);
+  const dual = cue === null ? null : activeElements[cue]?.dual === true;
+
   const menus: Menu[] = [
     {
       title: 'File',
@@ -469,6 +489,7 @@ export function EditorScreen(props: EditorScreenProps) {
             host="script"
             autofocus={!touch}
             typewriter={() => props.typewriter}
+            suggestionKey={suggestions.key}
             onReady={(handle) => {
               editor.current = handle;
             }}
@@ -484,6 +505,7 @@ export function EditorScreen(props: EditorScreenProps) {
               onClose={padSheet.close}
               autofocus={!touch}
               typewriter={() => props.typewriter}
+              suggestionKey={suggestions.key}
               onEditor={(handle) => {
                 padEditor.current = handle;
               }}
@@ -514,6 +536,24 @@ export function EditorScreen(props: EditorScreenProps) {
             />
           )}
         </div>
+        <SuggestionPopup
+          suggestions={suggestions}
+          editor={active}
+          touch={touch}
+          measureOn={[current.text, current.index, padActive, historyOpen, titleOpen]}
+          onPlaced={setPopupPlaced}
+        />
+        {(touch || !popupPlaced) && <SuggestionStrip suggestions={suggestions} />}
+        {!titleOpen && (
+          <ElementBar
+            platform={platform}
+            touch={touch}
+            current={current.type}
+            dual={dual}
+            setType={(type) => act((e) => e.setType(type))}
+            toggleDual={() => act((e) => e.toggleDual())}
+          />
+        )}
         {drawerShown && <SourceDrawer elements={elements} />}
         <StatusLine elements={elements} current={current} enginePages={enginePages} />
       </div>
