@@ -3,7 +3,7 @@
 // more than the element being typed.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { newScript, openPage, startApp, stored } from './harness.mjs';
+import { library, newScript, openFountain, openPage, startApp, stored } from './harness.mjs';
 
 let app;
 before(async () => {
@@ -173,6 +173,135 @@ describe('element bar', () => {
         ['character', 'ben', true],
         ['lyric', 'softly'],
       ],
+    );
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe('find and replace', () => {
+  const script = [
+    'INT. TEA STALL - DAY',
+    '',
+    'Ravi waits. Ravichandran does not.',
+    '',
+    'RAVI',
+    'രവി വന്നു. രവ!',
+    '',
+    'MEERA',
+    'Ravi, sit.',
+    '',
+  ].join('\n');
+
+  it('counts and steps through matches, whole words by Unicode classes', async () => {
+    const { page, problems } = await openPage(app);
+    await openFountain(page, 'tea.fountain', script);
+    await page.locator('.editor-host .ProseMirror').click();
+    await page.keyboard.press('Control+f');
+    const bar = page.getByRole('search', { name: 'Find and replace' });
+    const find = bar.getByRole('textbox', { name: 'Find', exact: true });
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.getAttribute('aria-label')),
+      'Find',
+    );
+    const count = bar.locator('.find-count');
+    assert.equal(await count.innerText(), '');
+    await find.fill('Ravi');
+    assert.match(await count.innerText(), /^[1-4] of 4$/);
+    assert.equal(await page.locator('.find-hit').count(), 4);
+    await bar.getByRole('checkbox', { name: 'Whole word' }).check();
+    // "Ravichandran" is skipped.
+    assert.match(await count.innerText(), /^[1-3] of 3$/);
+    await find.fill('ravi');
+    await find.press('Enter');
+    const current = await count.innerText();
+    await find.press('Enter');
+    assert.notEqual(await count.innerText(), current);
+    await find.press('Shift+Enter');
+    assert.equal(await count.innerText(), current);
+    await bar.getByRole('checkbox', { name: 'Match case' }).check();
+    assert.equal(await count.innerText(), 'No matches');
+    // A Malayalam vowel sign ends no word: രവ matches only before the "!".
+    await bar.getByRole('checkbox', { name: 'Match case' }).uncheck();
+    await find.fill('രവ');
+    assert.equal(await count.innerText(), '1 of 1');
+    assert.equal(await page.locator('.find-current').innerText(), 'രവ');
+    await bar.getByRole('checkbox', { name: 'Whole word' }).uncheck();
+    assert.equal(await count.innerText(), '1 of 2');
+
+    // Escape in zen closes the bar only, and the highlights go with it.
+    await page.getByRole('navigation').getByRole('button', { name: 'Zen' }).click();
+    await page.keyboard.press('Control+f');
+    await find.press('Escape');
+    assert.equal(await bar.count(), 0);
+    assert.equal(await page.locator('.find-hit').count(), 0);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.mode), 'zen');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('replaces one at a time, and everywhere in the script and the closed pad', async () => {
+    const { page, problems } = await openPage(app);
+    await openFountain(page, 'tea.fountain', script);
+    const id = (await library(page))[0].id;
+    // Something in the pad, then the pad closed again.
+    const rail = (name) => page.getByRole('navigation').getByRole('button', { name, exact: true });
+    await rail('Pad').click();
+    await page.locator('.pad-editor-host .ProseMirror').click();
+    await page.keyboard.type('Ravi needs a bigger scene.');
+    await rail('Pad').click();
+    await page.locator('.pad-editor-host').waitFor({ state: 'detached' });
+
+    await rail('Find').click();
+    const bar = page.getByRole('search', { name: 'Find and replace' });
+    await bar.getByRole('textbox', { name: 'Find', exact: true }).fill('Ravi');
+    await bar.getByRole('checkbox', { name: 'Whole word' }).check();
+    const replace = bar.getByRole('textbox', { name: 'Replace with' });
+    await replace.fill('Kumar');
+    // The first press selects, the second replaces and moves on.
+    await replace.press('Enter');
+    assert.equal(await bar.locator('.find-count').innerText(), '1 of 3');
+    await replace.press('Enter');
+    assert.equal(await bar.locator('.find-count').innerText(), '1 of 2');
+    assert.match((await texts(page))[1], /^Kumar waits/);
+
+    const all = bar.getByRole('button', { name: 'All', exact: true });
+    await all.click();
+    assert.equal(
+      await bar.locator('.find-message').innerText(),
+      'Replaced 2 in the script and 1 in the pad. Undo takes it back.',
+    );
+    assert.equal(await bar.locator('.find-count').innerText(), 'No matches');
+    assert.equal(await all.isDisabled(), false);
+    await all.click();
+    assert.equal(await bar.locator('.find-message').innerText(), 'Nothing to replace.');
+    await page.waitForTimeout(700);
+    const saved = JSON.parse(await stored(page, `fennel.docs.${id}`));
+    assert.deepEqual(
+      saved.pad.map((e) => e.text),
+      ['Kumar needs a bigger scene.'],
+    );
+    assert.deepEqual(
+      saved.script.map((e) => e.text),
+      [
+        'INT. TEA STALL - DAY',
+        'Kumar waits. Ravichandran does not.',
+        'Kumar',
+        'രവി വന്നു. രവ!',
+        'MEERA',
+        'Kumar, sit.',
+      ],
+    );
+    // Undo in the script takes back the script's part only.
+    await page.getByRole('button', { name: 'Close find' }).click();
+    await page.keyboard.press('Control+z');
+    await page.waitForTimeout(700);
+    const undone = JSON.parse(await stored(page, `fennel.docs.${id}`));
+    assert.equal(undone.script[5].text, 'Ravi, sit.');
+    assert.equal(undone.script[1].text, 'Kumar waits. Ravichandran does not.');
+    assert.deepEqual(
+      undone.pad.map((e) => e.text),
+      ['Kumar needs a bigger scene.'],
     );
     assert.deepEqual(problems, []);
     await page.close();

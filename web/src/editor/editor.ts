@@ -13,6 +13,7 @@ import { isEscapeHandled, markEscapeHandled } from '../app/escape';
 import { makeIdsUnique } from '../engine';
 import type { Element, ElementType } from '../engine/types';
 import { dualPlugin } from './dualPlugin';
+import * as find from './find';
 import { idsPlugin } from './ids';
 import {
   baseKeys,
@@ -90,6 +91,7 @@ export class ElementEditor {
     plugins.push(
       dualPlugin(),
       idsPlugin(),
+      find.findPlugin(),
       history({ depth: kHistoryDepth, newGroupDelay: kHistoryGroupMs }),
       placeholderPlugin(),
       this.suggestionKeys(),
@@ -150,6 +152,20 @@ export class ElementEditor {
   toggleDual = () => this.run(toggleDual);
   undo = () => this.run(undo);
   redo = () => this.run(redo);
+
+  findState = (): find.FindState => find.findState(this.view.state);
+  setFind = (query: string, options: find.FindOptions) => {
+    if (!this.destroyed) find.setQuery(this.view, query, options);
+  };
+  findStep = (by: 1 | -1) => {
+    if (!this.destroyed) find.step(this.view, by);
+  };
+  replaceCurrent = (replacement: string) => {
+    if (!this.destroyed) find.replaceCurrent(this.view, replacement);
+  };
+  /** Replaces every match of the query set on this editor; answers how many. */
+  replaceAll = (replacement: string): number =>
+    this.destroyed ? 0 : find.replaceAll(this.view, replacement);
 
   /** Null when the cursor is in no speech; otherwise whether its cue is marked dual. */
   dualState(): boolean | null {

@@ -47,6 +47,7 @@ import { HistoryPanel } from './HistoryPanel';
 import { ElementBar } from './ElementBar';
 import { speechCueLookup } from './elementLists';
 import { SuggestionPopup, SuggestionStrip, useSuggestions } from './Suggestions';
+import { FindBar, replaceEverywhere } from './FindBar';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -215,6 +216,10 @@ export function EditorScreen(props: EditorScreenProps) {
   // What the script editor is created from; a restore hands it a new list and a new key,
   // which re-creates the editor with the restored elements as one fresh content.
   const [content, setContent] = useState({ key: 0, elements: initial.elements });
+  // 0 while the find bar is closed; each Mod-F or menu choice counts up and focuses it.
+  const [findSummons, setFindSummons] = useState(0);
+  const findOpen = findSummons > 0;
+  const summonFind = () => setFindSummons((n) => n + 1);
 
   const script = useMemo<ScriptDocument>(
     () => ({ ...initial, title, elements, pad, titlePage }),
@@ -273,7 +278,16 @@ export function EditorScreen(props: EditorScreenProps) {
         if (typeof type === 'string' && isElementType(type)) act((e) => e.setType(type));
       }),
       onCommand(window, 'menu:dual', () => act((e) => e.toggleDual())),
+      onCommand(window, 'menu:find', () => summonFind()),
     ];
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+      if (event.key.toLowerCase() !== 'f') return;
+      event.preventDefault();
+      summonFind();
+    };
+    window.addEventListener('keydown', onKey);
+    stops.push(() => window.removeEventListener('keydown', onKey));
     return () => stops.forEach((stop) => stop());
   }, []);
 
@@ -349,6 +363,8 @@ export function EditorScreen(props: EditorScreenProps) {
           shortcut: shortcut(platform, 'Z', true),
           action: () => act((e) => e.redo()),
         },
+        'rule',
+        { label: 'Find & replace…', shortcut: shortcut(platform, 'F'), action: summonFind },
       ],
     },
     {
@@ -444,6 +460,14 @@ export function EditorScreen(props: EditorScreenProps) {
           pressed={historyOpen}
           onClick={toggleHistory}
         />
+        <ToggleItem
+          icon="⌕"
+          label="Find"
+          item="find"
+          title="Find and replace (⌘F / Ctrl+F)"
+          pressed={findOpen}
+          onClick={() => (findOpen ? setFindSummons(0) : summonFind())}
+        />
         <RailSpacer />
         <button type="button" class="rail-item" title="Save a .fountain copy" onClick={openExport}>
           <span class="rail-icon" aria-hidden="true">
@@ -522,6 +546,30 @@ export function EditorScreen(props: EditorScreenProps) {
               onSave={versions.saveNow}
               onExport={openExport}
               onRestore={restore}
+            />
+          )}
+          {findOpen && (
+            <FindBar
+              document={padActive ? 'pad' : 'script'}
+              editor={active}
+              elements={activeElements}
+              touch={touch}
+              summons={findSummons}
+              onClose={() => setFindSummons(0)}
+              replaceEverywhere={(query, replacement, options) =>
+                replaceEverywhere(
+                  {
+                    script: editor.current,
+                    pad: padEditor.current,
+                    active: active(),
+                    storedPad: pad,
+                    setStoredPad: setPad,
+                  },
+                  query,
+                  replacement,
+                  options,
+                )
+              }
             />
           )}
           {titleSheet.state !== 'closed' && (
