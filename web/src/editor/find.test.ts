@@ -60,6 +60,41 @@ describe('stepping and replacing', () => {
     editor.destroy();
   });
 
+  it('keeps the highlights on the hits through edits, steps and undo', () => {
+    const editor = makeEditor([
+      el('action', 'the cat'),
+      el('action', 'no match'),
+      el('dialogue', 'the end, the'),
+    ]);
+    const drawn = () => {
+      const { decorations, hits, current } = editor.findState();
+      const all = decorations.find().map((d) => [d.from, d.to, d.spec.current === true]);
+      all.sort((a, b) => Number(a[0]) - Number(b[0]));
+      expect(all).toEqual(hits.map((h, i) => [h.from, h.to, i === current]));
+    };
+    cursorAt(editor, 2, 0);
+    editor.setFind('the', kNoOptions);
+    drawn();
+    for (const [index, offset, text] of [
+      [0, 0, 'the '], // a new hit before the current one: the index stays, the mark moves
+      [1, 2, ' the'],
+      [2, 0, 'x'], // breaks the current hit
+    ] as const) {
+      cursorAt(editor, index, offset);
+      editor.view.dispatch(editor.view.state.tr.insertText(text));
+      drawn();
+    }
+    editor.findStep(1);
+    drawn();
+    editor.findStep(-1);
+    drawn();
+    editor.run(undo);
+    drawn();
+    editor.replaceAll('a');
+    drawn();
+    editor.destroy();
+  });
+
   it('selects before it replaces, and moves past what it put in', () => {
     const editor = makeEditor([el('action', 'cat and cat'), el('action', 'cat')]);
     cursorAt(editor, 0, 0);

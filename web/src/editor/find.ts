@@ -51,7 +51,7 @@ export function matchExpression(query: string, options: FindOptions): RegExp | n
   return new RegExp(source, options.matchCase ? 'gu' : 'giu');
 }
 
-function hitsIn(doc: PmNode, expression: RegExp | null): Hit[] {
+export function hitsIn(doc: PmNode, expression: RegExp | null): Hit[] {
   const hits: Hit[] = [];
   if (!expression) return hits;
   doc.forEach((node, offset) => {
@@ -65,16 +65,84 @@ function hitsIn(doc: PmNode, expression: RegExp | null): Hit[] {
   return hits;
 }
 
+const highlight = (hit: Hit, current: boolean) =>
+  Decoration.inline(
+    hit.from,
+    hit.to,
+    { class: current ? 'find-hit find-current' : 'find-hit' },
+    { current },
+  );
+
 function decorate(doc: PmNode, hits: readonly Hit[], current: number): DecorationSet {
   if (hits.length === 0) return DecorationSet.empty;
   return DecorationSet.create(
     doc,
-    hits.map((hit, i) =>
-      Decoration.inline(hit.from, hit.to, {
-        class: i === current ? 'find-hit find-current' : 'find-hit',
-      }),
-    ),
+    hits.map((hit, i) => highlight(hit, i === current)),
   );
+}
+
+/** The blocks a change touched, as a range of the new document; null when it touched none. */
+function touchedBlocks(tr: Transaction): Hit | null {
+  let from = Infinity;
+  let to = -Infinity;
+  tr.mapping.maps.forEach((map, i) => {
+    const rest = tr.mapping.slice(i + 1);
+    map.forEach((_oldFrom, _oldTo, newFrom, newTo) => {
+      from = Math.min(from, rest.map(newFrom, -1));
+      to = Math.max(to, rest.map(newTo, 1));
+    });
+  });
+  if (from > to) return null;
+  const { doc } = tr;
+  const $from = doc.resolve(Math.max(0, Math.min(from, doc.content.size)));
+  const $to = doc.resolve(Math.max(0, Math.min(to, doc.content.size)));
+  return {
+    from: $from.depth >= 1 ? $from.before(1) : $from.pos,
+    to: $to.depth >= 1 ? $to.after(1) : $to.pos,
+  };
+}
+
+/**
+ * The highlights carried through a change: mapped, redrawn only in the blocks it touched,
+ * and the current mark moved to the current hit. Redrawing every highlight on each
+ * keystroke would cost the whole script's worth of decorations while the bar is open.
+ */
+function redecorate(
+  old: DecorationSet,
+  tr: Transaction,
+  hits: readonly Hit[],
+  current: number,
+): DecorationSet {
+  const doc = tr.doc;
+  let set = tr.docChanged ? old.map(tr.mapping, doc) : old;
+  const touched = tr.docChanged ? touchedBlocks(tr) : null;
+  if (touched) {
+    set = set.remove(set.find(touched.from, touched.to));
+    set = set.add(
+      doc,
+      hits
+        .filter((hit) => hit.from >= touched.from && hit.to <= touched.to)
+        .map((hit) => highlight(hit, false)),
+    );
+  }
+  const marked = set.find(undefined, undefined, (spec) => spec.current === true);
+  const hit = hits[current];
+  if (marked.length === 1 && hit && marked[0]!.from === hit.from && marked[0]!.to === hit.to) {
+    return set;
+  }
+  // `remove` blanks out the entries it takes from the array it is given.
+  set = set.remove([...marked]);
+  set = set.add(
+    doc,
+    marked
+      .filter((m) => hits.some((h) => h.from === m.from && h.to === m.to))
+      .map((m) => highlight(m, false)),
+  );
+  if (hit) {
+    set = set.remove(set.find(hit.from, hit.to, (spec) => spec.current === false));
+    set = set.add(doc, [highlight(hit, true)]);
+  }
+  return set;
 }
 
 const kEmpty: FindState = {
@@ -114,11 +182,20 @@ export function findPlugin(): Plugin<FindState> {
             meta?.kind === 'replaced'
               ? wrap(meta.index, hits.length)
               : Math.min(old.current, hits.length - 1);
-          return { ...old, hits, current, decorations: decorate(state.doc, hits, current) };
+          return {
+            ...old,
+            hits,
+            current,
+            decorations: redecorate(old.decorations, tr, hits, current),
+          };
         }
         if (meta?.kind === 'current') {
           const current = wrap(meta.index, old.hits.length);
-          return { ...old, current, decorations: decorate(state.doc, old.hits, current) };
+          return {
+            ...old,
+            current,
+            decorations: redecorate(old.decorations, tr, old.hits, current),
+          };
         }
         return old;
       },
