@@ -255,6 +255,19 @@ const std::unordered_map<std::string_view, Operation>& operations() {
          std::optional<ElementType> type = type_arg(a, "type");
          return json_string(type ? type_label(*type) : std::string_view());
        }},
+      // Names compare by their trimmed upper-cased text; one call keys a whole list.
+      {"nameKeys",
+       [](const Args& a) {
+         Json texts = Json::parse(a.json("texts"), nullptr, false);
+         Json keys = Json::array();
+         if (texts.is_array()) {
+           for (const Json& text : texts) {
+             keys.push_back(text.is_string() ? to_upper(trim(text.get_ref<const std::string&>()))
+                                             : std::string());
+           }
+         }
+         return dump(keys);
+       }},
       {"isUpperType",
        [](const Args& a) {
          std::optional<ElementType> type = type_arg(a, "type");

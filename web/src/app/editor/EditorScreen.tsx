@@ -51,6 +51,10 @@ import { restoredMessage, versionElements, versionsOldestFirst } from '../../saf
 import { MessageDialog } from '../dialogs';
 import { shellBridge } from '../shell';
 import { HistoryPanel } from './HistoryPanel';
+import { ElementBar } from './ElementBar';
+import { speechCueLookup } from './elementLists';
+import { SuggestionPopup, SuggestionStrip, useSuggestions } from './Suggestions';
+import { FindBar, replaceEverywhere } from './FindBar';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -219,6 +223,10 @@ export function EditorScreen(props: EditorScreenProps) {
   // What the script editor is created from; a restore hands it a new list and a new key,
   // which re-creates the editor with the restored elements as one fresh content.
   const [content, setContent] = useState({ key: 0, elements: initial.elements });
+  // 0 while the find bar is closed; each Mod-F or menu choice counts up and focuses it.
+  const [findSummons, setFindSummons] = useState(0);
+  const findOpen = findSummons > 0;
+  const summonFind = () => setFindSummons((n) => n + 1);
 
   const script = useMemo<ScriptDocument>(
     () => ({ ...initial, title, elements, pad, titlePage }),
@@ -278,7 +286,16 @@ export function EditorScreen(props: EditorScreenProps) {
         if (typeof type === 'string' && isElementType(type)) act((e) => e.setType(type));
       }),
       onCommand(window, 'menu:dual', () => act((e) => e.toggleDual())),
+      onCommand(window, 'menu:find', () => summonFind()),
     ];
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+      if (event.key.toLowerCase() !== 'f') return;
+      event.preventDefault();
+      summonFind();
+    };
+    window.addEventListener('keydown', onKey);
+    stops.push(() => window.removeEventListener('keydown', onKey));
     return () => stops.forEach((stop) => stop());
   }, []);
 
@@ -316,6 +333,23 @@ export function EditorScreen(props: EditorScreenProps) {
   );
   const zen = props.view.mode === 'zen';
 
+  const padActive = padSheet.state !== 'closed';
+  const activeElements = padActive ? pad : elements;
+  const suggestions = useSuggestions({
+    document: padActive ? 'pad' : 'script',
+    active: activeElements,
+    other: padActive ? elements : pad,
+    type: current.type,
+    text: current.text,
+    index: current.index,
+    hidden: titleOpen,
+    editor: active,
+  });
+  const [popupPlaced, setPopupPlaced] = useState(true);
+  const cueOf = useMemo(speechCueLookup, []);
+  const cue = cueOf(activeElements, current.index);
+  const dual = cue === null ? null : activeElements[cue]?.dual === true;
+
   const menus: Menu[] = [
     {
       title: 'File',
@@ -337,6 +371,8 @@ export function EditorScreen(props: EditorScreenProps) {
           shortcut: shortcut(platform, 'Z', true),
           action: () => act((e) => e.redo()),
         },
+        'rule',
+        { label: 'Find & replace…', shortcut: shortcut(platform, 'F'), action: summonFind },
       ],
     },
     {
@@ -439,6 +475,14 @@ export function EditorScreen(props: EditorScreenProps) {
           pressed={historyOpen}
           onClick={toggleHistory}
         />
+        <ToggleItem
+          icon="⌕"
+          label="Find"
+          item="find"
+          title="Find and replace (⌘F / Ctrl+F)"
+          pressed={findOpen}
+          onClick={() => (findOpen ? setFindSummons(0) : summonFind())}
+        />
         <RailSpacer />
         <button type="button" class="rail-item" title="Save a .fountain copy" onClick={openExport}>
           <span class="rail-icon" aria-hidden="true">
@@ -493,6 +537,7 @@ export function EditorScreen(props: EditorScreenProps) {
             inputMode={input.mode}
             autofocus={!touch}
             typewriter={() => props.typewriter}
+            suggestionKey={suggestions.key}
             onReady={(handle) => {
               editor.current = handle;
             }}
@@ -509,6 +554,7 @@ export function EditorScreen(props: EditorScreenProps) {
               inputMode={input.mode}
               autofocus={!touch}
               typewriter={() => props.typewriter}
+              suggestionKey={suggestions.key}
               onEditor={(handle) => {
                 padEditor.current = handle;
               }}
@@ -527,6 +573,30 @@ export function EditorScreen(props: EditorScreenProps) {
               onRestore={restore}
             />
           )}
+          {findOpen && (
+            <FindBar
+              document={padActive ? 'pad' : 'script'}
+              editor={active}
+              elements={activeElements}
+              touch={touch}
+              summons={findSummons}
+              onClose={() => setFindSummons(0)}
+              replaceEverywhere={(query, replacement, options) =>
+                replaceEverywhere(
+                  {
+                    script: editor.current,
+                    pad: padEditor.current,
+                    active: active(),
+                    storedPad: pad,
+                    setStoredPad: setPad,
+                  },
+                  query,
+                  replacement,
+                  options,
+                )
+              }
+            />
+          )}
           {titleSheet.state !== 'closed' && (
             <TitlePageSheet
               title={title}
@@ -539,6 +609,24 @@ export function EditorScreen(props: EditorScreenProps) {
             />
           )}
         </div>
+        <SuggestionPopup
+          suggestions={suggestions}
+          editor={active}
+          touch={touch}
+          measureOn={[current.text, current.index, padActive, historyOpen, titleOpen]}
+          onPlaced={setPopupPlaced}
+        />
+        {(touch || !popupPlaced) && <SuggestionStrip suggestions={suggestions} />}
+        {!titleOpen && (
+          <ElementBar
+            platform={platform}
+            touch={touch}
+            current={current.type}
+            dual={dual}
+            setType={(type) => act((e) => e.setType(type))}
+            toggleDual={() => act((e) => e.toggleDual())}
+          />
+        )}
         {drawerShown && <SourceDrawer elements={elements} />}
         <StatusLine elements={elements} current={current} enginePages={enginePages} />
       </div>
