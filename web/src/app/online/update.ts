@@ -38,7 +38,8 @@ export function createUpdates(
   let state: UpdateState = { kind: 'unknown' };
   let lastCheck = 0;
   const listeners = new Set<(state: UpdateState) => void>();
-  const tell = () => listeners.forEach((listener) => listener(state));
+  // Each listener gets a fresh copy, so a dismissal (same state, new verdict) re-renders too.
+  const tell = () => listeners.forEach((listener) => listener({ ...state }));
 
   const desktop = shellBridge(win) !== undefined;
 
@@ -74,7 +75,7 @@ export function createUpdates(
     state: () => state,
     subscribe(listener) {
       listeners.add(listener);
-      listener(state);
+      listener({ ...state });
       return () => listeners.delete(listener);
     },
     start() {
