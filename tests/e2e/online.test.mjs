@@ -344,3 +344,33 @@ describe('offline shell', { skip }, () => {
     await page.close();
   });
 });
+
+describe('installable application files', () => {
+  let app;
+  before(async () => {
+    app = await startApp();
+  });
+  after(() => app?.stop());
+
+  it('serves the manifest, every icon it names, the worker and the dashboard as files', async () => {
+    const get = (path) => fetch(app.base + path);
+    const manifest = await (await get('/manifest.webmanifest')).json();
+    assert.equal(manifest.start_url, '/');
+    const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)].join('x');
+    for (const icon of [
+      ...manifest.icons,
+      { src: '/icons/apple-touch-icon.png', sizes: '180x180' },
+    ]) {
+      const response = await get(icon.src);
+      assert.equal(response.status, 200, icon.src);
+      const bytes = Buffer.from(await response.arrayBuffer());
+      if (icon.src.endsWith('.png')) assert.equal(pngSize(bytes), icon.sizes, icon.src);
+      else assert.match(String(bytes), /^<svg /);
+    }
+    const worker = await get('/sw.js');
+    assert.match(worker.headers.get('content-type'), /javascript/);
+    assert.match(await worker.text(), /fennel-shell-v1/);
+    const dashboard = await (await get('/pulse.html')).text();
+    assert.match(dashboard, /<title>fennel — pulse<\/title>/);
+  });
+});

@@ -102,10 +102,13 @@ describe('offline service worker', () => {
     expect(answer(scope, request)).toBeNull();
   });
 
-  it('never answers an API navigation from a cache', () => {
-    const { scope } = scopeWith(async () => new Response(''));
-    expect(answer(scope, navigation('/api/pulse?days=7'))).toBeNull();
-  });
+  it.each(['/api/pulse?days=7', '/pulse.html', '/version.json'])(
+    'leaves a navigation to %s alone, so it never becomes the offline shell',
+    (path) => {
+      const { scope } = scopeWith(async () => new Response(''));
+      expect(answer(scope, navigation(path))).toBeNull();
+    },
+  );
 
   it('answers assets and icons from the cache first and keeps the 12 newest', async () => {
     const { scope, caches, fetchFn } = scopeWith(async (request) => new Response(request.url));

@@ -66,13 +66,23 @@ async function asset(scope: WorkerScope, request: Request): Promise<Response> {
   return response;
 }
 
+/**
+ * Whether a navigation is to one of the application's own addresses, whose answer is the shell.
+ * Files opened directly (the owner's "/pulse.html", "/version.json") are not: kept under "/",
+ * they would replace the offline shell with a page that is not the application.
+ */
+function isAppRoute(path: string): boolean {
+  return !path.slice(path.lastIndexOf('/') + 1).includes('.');
+}
+
 /** The answer for a request, or null when the request goes to the network untouched. */
 export function answer(scope: WorkerScope, request: Request): Promise<Response> | null {
   if (request.method !== 'GET') return null;
   const url = new URL(request.url);
   if (url.origin !== scope.location.origin) return null;
   if (url.pathname.startsWith('/api/')) return null;
-  if (request.mode === 'navigate') return navigate(scope, request);
+  if (request.mode === 'navigate')
+    return isAppRoute(url.pathname) ? navigate(scope, request) : null;
   if (url.pathname.startsWith('/assets/') || url.pathname.startsWith('/icons/')) {
     return asset(scope, request);
   }
