@@ -5,7 +5,15 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { hasOnlineService, library, openPage, repo, startApp, stored } from './harness.mjs';
+import {
+  hasOnlineService,
+  library,
+  openFountain,
+  openPage,
+  repo,
+  startApp,
+  stored,
+} from './harness.mjs';
 
 const shots = join(repo, 'build/screens');
 const kShareToken = 'share-token-for-tests';
@@ -372,5 +380,37 @@ describe('installable application files', () => {
     assert.match(await worker.text(), /fennel-shell-v1/);
     const dashboard = await (await get('/pulse.html')).text();
     assert.match(dashboard, /<title>fennel — pulse<\/title>/);
+  });
+});
+
+describe('pulse switch', () => {
+  let app;
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    app = await startApp();
+  });
+  after(() => app?.stop());
+
+  it('turns the pulse off and back on from the History panel, forgetting the day', async () => {
+    const { page, problems } = await openPage(app, {
+      storage: { 'fennel.pulse': JSON.stringify({ day: '2026-01-02' }) },
+    });
+    await openFountain(page, 'pier.fountain', 'EXT. PIER - DAWN\n\nGulls.\n');
+    await page
+      .getByRole('navigation', { name: 'Script' })
+      .getByRole('button', { name: 'History' })
+      .click();
+    const note = page.locator('[data-note="pulse"]');
+    await note.getByText(/^Once a day fennel counts which theme, frame and mode/).waitFor();
+    await page.screenshot({ path: join(shots, 'history-pulse.png') });
+
+    await note.getByRole('button', { name: 'Turn that off' }).click();
+    await note.getByRole('button', { name: 'Turn that back on' }).waitFor();
+    assert.equal(await stored(page, 'fennel.pulse'), '{"off":true}');
+    await note.getByRole('button', { name: 'Turn that back on' }).click();
+    await note.getByRole('button', { name: 'Turn that off' }).waitFor();
+    assert.equal(await stored(page, 'fennel.pulse'), '{}');
+    assert.deepEqual(problems, []);
+    await page.close();
   });
 });
