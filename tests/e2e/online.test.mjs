@@ -1,6 +1,7 @@
 // The online features against the real service: share links, the update notice, the daily pulse
 // with the owner's dashboard, and the offline shell. Screenshots of the notice and the dashboard.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -21,6 +22,7 @@ const kPulseToken = 'pulse-token-for-tests';
 const kShareOff =
   'Share links are turned off. Ask whoever sent this to export the script and send you the file instead.';
 const kShareFailed = 'Could not open the shared script.';
+const kShareExpired = 'This share link has expired — links live for 7 days.';
 
 const online = await hasOnlineService();
 const skip = online ? false : 'fennel serve has no online service in this build';
@@ -100,8 +102,11 @@ describe('share links', { skip }, () => {
   it('tells why a revoked, missing or expired link cannot open, and stays home', async () => {
     const revoked = await share('Withdrawn', 'INT. ROOM - DAY\n');
     assert.equal((await api(`/${revoked}`, { method: 'DELETE' })).status, 410);
+    const expired = await share('Old news', 'EXT. PIER - DAWN\n');
+    expire(service.folder, expired);
     const cases = [
       [revoked, kShareOff],
+      [expired, kShareExpired],
       ['NoSuchShare123', kShareFailed],
     ];
 
@@ -118,6 +123,16 @@ describe('share links', { skip }, () => {
     await page.close();
   });
 });
+
+/**
+ * Moves a share past its lifetime in the service's SQLite file: the only way to reach a link's
+ * expiry without waiting the seven days.
+ */
+function expire(folder, id) {
+  assert.match(id, /^[A-Za-z0-9_-]+$/);
+  const file = join(folder, 'data', 'fennel.sqlite3');
+  execFileSync('sqlite3', [file, `UPDATE shares SET expires_ms = 0 WHERE id = '${id}'`]);
+}
 
 describe('update notice', { skip }, () => {
   let service;
