@@ -27,7 +27,7 @@ function env(
   localStorage.clear();
   if (token !== null) localStorage.setItem(kTokenKey, token);
   const fetchFn = vi.fn(answer);
-  const prompt = vi.fn(() => prompted);
+  const prompt = vi.fn((_message: string) => prompted);
   const dashboard: DashboardEnv = {
     storage: localStorage,
     fetch: fetchFn as unknown as typeof fetch,
@@ -88,6 +88,19 @@ describe('pulse summary', () => {
       ['2026-12-15: 2 opens', '45px', false],
     ]);
     expect(box.querySelector('.scale')!.textContent).toBe('2026-12-132026-12-15');
+  });
+
+  it('draws only numbers from the answer, whatever it holds', () => {
+    const box = html(
+      renderSummary({
+        pings: 2,
+        days: [{ day: '<i>d</i>', pings: '<b>x</b>' as unknown as number }],
+        totals: { 'theme:board': '<img src=x>' as unknown as number },
+      }),
+    );
+    expect(box.querySelector('b, i, img')).toBeNull();
+    expect(box.querySelector('.count')!.textContent).toBe('0 · 0%');
+    expect(box.querySelector<HTMLElement>('.day')!.title).toBe('<i>d</i>: 0 opens');
   });
 
   it.each([{}, { pings: 0, days: [{ day: '2026-12-15', pings: 0 }] }])(

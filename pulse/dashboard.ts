@@ -65,6 +65,9 @@ export function escapeHtml(text: string): string {
 const note = (text: string) => `<p class="note">${escapeHtml(text)}</p>`;
 const error = (text: string) => `<div class="error">${escapeHtml(text)}</div>`;
 
+/** A count as the page draws it: whatever the answer held, only a number reaches the markup. */
+const countOf = (value: unknown): number => (typeof value === 'number' && value >= 0 ? value : 0);
+
 function groupHtml(title: string, rows: [string, number][], pings: number): string {
   const largest = rows[0]![1];
   const items = rows.map(([id, count]) => {
@@ -80,37 +83,45 @@ function groupHtml(title: string, rows: [string, number][], pings: number): stri
 }
 
 function daysHtml(days: DayCount[]): string {
-  const busiest = Math.max(0, ...days.map((day) => day.pings));
-  const columns = days.map(({ day, pings }) => {
+  const busiest = Math.max(0, ...days.map((day) => countOf(day.pings)));
+  const columns = days.map(({ day, pings: raw }) => {
+    const pings = countOf(raw);
     const height = busiest === 0 ? 3 : Math.max(3, Math.round((pings / busiest) * 90));
-    const tip = escapeHtml(`${day}: ${pings} opens`);
+    const tip = escapeHtml(`${String(day)}: ${pings} opens`);
     const quiet = pings === 0 ? ' quiet' : '';
     return `<span class="day${quiet}" title="${tip}" style="height:${height}px"></span>`;
   });
   return (
     `<section class="by-day"><h2>By day</h2><div class="columns">${columns.join('')}</div>` +
-    `<div class="scale"><span>${escapeHtml(days[0]!.day)}</span>` +
-    `<span>${escapeHtml(days[days.length - 1]!.day)}</span></div></section>`
+    `<div class="scale"><span>${escapeHtml(String(days[0]!.day))}</span>` +
+    `<span>${escapeHtml(String(days[days.length - 1]!.day))}</span></div></section>`
   );
 }
 
 /** The output area's HTML for a summary. */
 export function renderSummary(summary: Summary): string {
-  const pings = typeof summary.pings === 'number' ? summary.pings : 0;
+  const pings = countOf(summary.pings);
   if (pings === 0) return note(kNoPings);
-  const days = Array.isArray(summary.days) ? summary.days : [];
-  const active = days.filter((day) => day.pings !== 0).length;
+  const days = (Array.isArray(summary.days) ? summary.days : []).filter(
+    (day): day is DayCount => typeof day === 'object' && day !== null,
+  );
+  const active = days.filter((day) => countOf(day.pings) !== 0).length;
   let html =
     '<div class="headline">' +
     `<div><span class="figure">${pings}</span><span class="caption">opens counted</span></div>` +
     `<div><span class="figure">${active}</span><span class="caption">days with activity</span></div>` +
     '</div>';
-  const totals = Object.entries(summary.totals ?? {});
+  const totals =
+    typeof summary.totals === 'object' && summary.totals !== null
+      ? Object.entries(summary.totals)
+      : [];
   for (const [field, title] of kGroups) {
     const rows: [string, number][] = [];
     for (const [key, count] of totals) {
       const colon = key.indexOf(':');
-      if (colon >= 0 && key.slice(0, colon) === field) rows.push([key.slice(colon + 1), count]);
+      if (colon >= 0 && key.slice(0, colon) === field) {
+        rows.push([key.slice(colon + 1), countOf(count)]);
+      }
     }
     if (rows.length === 0) continue;
     rows.sort((a, b) => b[1] - a[1]);
