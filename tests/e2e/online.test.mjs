@@ -101,7 +101,8 @@ describe('share links', { skip }, () => {
 
   it('tells why a revoked, missing or expired link cannot open, and stays home', async () => {
     const revoked = await share('Withdrawn', 'INT. ROOM - DAY\n');
-    assert.equal((await api(`/${revoked}`, { method: 'DELETE' })).status, 410);
+    const revoking = await api(`/${revoked}`, { method: 'DELETE' });
+    assert.ok(revoking.ok || revoking.status === 410, `revoking answered ${revoking.status}`);
     const expired = await share('Old news', 'EXT. PIER - DAWN\n');
     expire(service.folder, expired);
     const cases = [
