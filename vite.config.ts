@@ -2,20 +2,29 @@ import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { dashboardHtml } from './pulse/build.ts';
 import { iconFiles } from './web/tools/icons.ts';
 import { courierPrimeWoff2 } from './web/tools/screenFont.ts';
 
 const root = resolve(import.meta.dirname);
 
-/** Files made at build time rather than kept in the tree: the screen font and the icons. */
+/**
+ * Files made at build time rather than kept in the tree: the screen font, the icons and the
+ * self-contained usage dashboard.
+ */
 function generatedAssets(): Plugin {
   let files: Record<string, string | Buffer> | undefined;
   const all = () =>
-    (files ??= { 'fonts/courier-prime.woff2': courierPrimeWoff2(root), ...iconFiles() });
+    (files ??= {
+      'fonts/courier-prime.woff2': courierPrimeWoff2(root),
+      ...iconFiles(),
+      'pulse.html': dashboardHtml(root),
+    });
   const kTypes: Record<string, string> = {
     woff2: 'font/woff2',
     png: 'image/png',
     svg: 'image/svg+xml',
+    html: 'text/html; charset=utf-8',
   };
   return {
     name: 'fennel-generated-assets',
@@ -66,9 +75,16 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
+    rolldownOptions: {
+      input: { index: join(root, 'web/index.html'), sw: join(root, 'web/src/sw.ts') },
+      // The service worker keeps one address across builds: browsers look for updates there.
+      output: {
+        entryFileNames: (chunk) => (chunk.name === 'sw' ? 'sw.js' : 'assets/[name]-[hash].js'),
+      },
+    },
   },
   test: {
     root,
-    include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
+    include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'pulse/**/*.test.ts'],
   },
 });

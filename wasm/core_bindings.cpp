@@ -24,6 +24,7 @@
 #include "fennel/open_text.h"
 #include "fennel/plaintext.h"
 #include "fennel/project.h"
+#include "fennel/pulse.h"
 #include "fennel/record.h"
 #include "fennel/text.h"
 #include "fennel/translit.h"
@@ -242,6 +243,25 @@ const std::unordered_map<std::string_view, Operation>& operations() {
          if (legacy->saved_at) out += ",\"savedAt\":" + json_string(*legacy->saved_at);
          return out + "}";
        }},
+      // Usage pulse
+      {"planPulse",
+       [](const Args& a) {
+         PulsePlan plan = plan_pulse(
+             read_pulse_record(a.text("stored")),
+             pulse_day(static_cast<int>(a.number("year")), static_cast<int>(a.number("month")),
+                       static_cast<int>(a.number("date"))));
+         PulsePayload payload{a.text("theme"), a.text("mode"), a.text("layout"), a.text("platform"),
+                              FENNEL_VERSION};
+         return "{\"send\":" + boolean(plan.send) +
+                ",\"record\":" + json_string(write_pulse_record(plan.record)) +
+                ",\"payload\":" + json_string(pulse_payload_json(payload)) + "}";
+       }},
+      {"switchPulse",
+       [](const Args& a) {
+         PulseRecord record = read_pulse_record(a.text("stored"));
+         return json_string(write_pulse_record(switch_pulse(record, a.flag("on"))));
+       }},
+      {"pulseOn", [](const Args& a) { return boolean(!read_pulse_record(a.text("stored")).off); }},
       {"fileNameStem", [](const Args& a) { return json_string(file_name_stem(a.text("title"))); }},
       {"newScriptId", [](const Args&) { return json_string(new_script_id()); }},
       // Model rules

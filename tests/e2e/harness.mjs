@@ -50,13 +50,23 @@ async function waitForServer(url, child) {
   throw new Error('fennel serve did not start');
 }
 
-function hasServeCommand() {
-  if (!existsSync(fennel)) return false;
+/** The help text of `fennel serve`, or null when the command is not there. */
+function serveHelp() {
+  if (!existsSync(fennel)) return null;
   return new Promise((done) => {
-    const probe = spawn(fennel, ['serve', '--help'], { stdio: 'ignore' });
-    probe.on('exit', (code) => done(code === 0));
-    probe.on('error', () => done(false));
+    const probe = spawn(fennel, ['serve', '--help'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let text = '';
+    probe.stdout.on('data', (chunk) => (text += chunk));
+    probe.on('exit', (code) => done(code === 0 ? text : null));
+    probe.on('error', () => done(null));
   });
+}
+
+const hasServeCommand = async () => (await serveHelp()) !== null;
+
+/** Whether `fennel serve` answers the online service's endpoints (shares, pulses, updates). */
+export async function hasOnlineService() {
+  return ((await serveHelp()) ?? '').includes('--version-manifest');
 }
 
 const kTypes = {
@@ -109,9 +119,12 @@ function staticServer(port) {
   );
 }
 
-/** Starts the server and a browser; `stop()` ends both. */
-/** `extraArgs` go to Chromium after the usual ones (the benchmarks use them). */
-export async function startApp({ extraArgs = [] } = {}) {
+/**
+ * Starts the server and a browser; `stop()` ends both, `server.stop()` the server alone.
+ * `extraArgs` go to Chromium after the usual ones (the benchmarks use them); `serveArgs` and
+ * `serveEnv` to `fennel serve`.
+ */
+export async function startApp({ extraArgs = [], serveArgs = [], serveEnv = {} } = {}) {
   if (!existsSync(join(webRoot, 'index.html'))) {
     throw new Error('build/web/index.html is missing: run `make build` (npm run build) first');
   }
@@ -119,14 +132,19 @@ export async function startApp({ extraArgs = [] } = {}) {
   const base = `http://127.0.0.1:${port}`;
   let server;
   if (await hasServeCommand()) {
-    const child = spawn(fennel, ['serve', '--port', String(port), '--root', webRoot], {
-      stdio: 'ignore',
-    });
+    const child = spawn(
+      fennel,
+      ['serve', '--port', String(port), '--root', webRoot, ...serveArgs],
+      {
+        stdio: 'ignore',
+        env: { ...process.env, ...serveEnv },
+      },
+    );
     await waitForServer(base + '/', child);
     server = {
       stop: () =>
         new Promise((done) => {
-          if (child.exitCode !== null) return done();
+          if (child.exitCode !== null || child.signalCode !== null) return done();
           child.once('exit', done);
           child.kill('SIGTERM');
         }),
@@ -144,6 +162,7 @@ export async function startApp({ extraArgs = [] } = {}) {
   return {
     base,
     browser,
+    server,
     async stop() {
       await browser.close();
       await server.stop();

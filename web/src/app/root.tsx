@@ -13,6 +13,11 @@ import { isEscapeHandled } from './escape';
 import { Home } from './home';
 import { createScript, loadScript, migrateLegacy } from './library';
 import { installImportHandshake } from './open/importHandshake';
+import { kPulseDelay, sendPulse } from './online/pulse';
+import { pulsePlatform, serviceBase } from './online/service';
+import { checkShareLink } from './online/share';
+import { createUpdates, type UpdateState } from './online/update';
+import { UpdateNotice, useUpdateState } from './online/UpdateNotice';
 import { callShell, shellBridge } from './shell';
 import { requestPersistence, type Store } from './store';
 import { storeHistory } from '../safety/versions';
@@ -26,6 +31,7 @@ import {
   storeView,
   type ViewSettings,
 } from './view';
+import type { UpdateLine } from './viewMenu';
 import type { ViewProps } from './viewProps';
 
 type Route = { name: 'home' } | { name: 'editor'; id: string; document: ScriptDocument };
@@ -39,6 +45,13 @@ export interface Operations {
 
 export function blankScript(): ScriptDocument {
   return { title: 'untitled', elements: blankElements() };
+}
+
+/** What the View menu's version line says for an update state. */
+function updateLine(state: UpdateState, act: () => void): UpdateLine {
+  if (state.kind === 'unknown') return { kind: 'unknown' };
+  if (state.kind === 'current') return { kind: 'current' };
+  return { kind: 'newer', version: state.version, act };
 }
 
 /** Start-up work that must happen before anything reads the library. */
@@ -61,6 +74,10 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     if (cleanAddress !== null) win.history.replaceState(win.history.state, '', cleanAddress);
     return start;
   });
+  // The pulse reports the look the application was opened with, not one chosen since.
+  const openedWith = useRef(view);
+  const [updates] = useState(() => createUpdates(win, store));
+  const update = useUpdateState(updates);
   const [numbers, setNumbersState] = useState(() => readSwitch(store, kNumbersKey));
   const [typewriter, setTypewriterState] = useState(() => readSwitch(store, kTypewriterKey));
 
@@ -122,7 +139,26 @@ export function Root({ store, win }: { store: Store; win: Window }) {
       if (win.document.readyState === 'complete') register();
       else win.addEventListener('load', register, { once: true });
     }
+    const base = serviceBase(win);
+    void checkShareLink({
+      win,
+      base,
+      open: (document) => current.current.openNewDocument(document),
+      tell: setMessage,
+    });
+    const stopUpdates = updates.start();
+    const pulse = win.setTimeout(() => {
+      const { theme, mode, layout } = openedWith.current;
+      const fetchFn: typeof fetch = (...args) => win.fetch(...args);
+      sendPulse(store, { theme, mode, layout }, new Date(), {
+        base,
+        platform: pulsePlatform(win),
+        fetchFn,
+      });
+    }, kPulseDelay);
     const unsubscribe = [
+      stopUpdates,
+      () => win.clearTimeout(pulse),
       onCommand(win, 'menu:new-script', () => current.current.newScript()),
       onCommand(win, 'open-fountain', (payload) => {
         const { name, text } = payload;
@@ -132,7 +168,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     ];
     if (bridge) void callShell(bridge, 'ready');
     return () => unsubscribe.forEach((stop) => stop());
-  }, [win]);
+  }, [win, store, updates]);
 
   const setView = useCallback(
     (change: Partial<ViewSettings>) => {
@@ -167,6 +203,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
       storeSwitch(store, kTypewriterKey, on);
       setTypewriterState(on);
     },
+    update: updateLine(update, () => updates.act(update)),
   };
 
   return (
@@ -202,6 +239,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
           Esc to leave zen
         </button>
       )}
+      {view.mode !== 'zen' && <UpdateNotice updates={updates} />}
       {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
     </>
   );

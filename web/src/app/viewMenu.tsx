@@ -52,7 +52,7 @@ function ModeDiagram({ mode }: { mode: ModeId }) {
   );
 }
 
-export function ViewMenu(props: ViewProps & { update?: UpdateLine }) {
+export function ViewMenu(props: ViewProps) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
 

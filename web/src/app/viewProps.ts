@@ -1,4 +1,5 @@
 import type { ViewSettings } from './view';
+import type { UpdateLine } from './viewMenu';
 
 /** The view settings and their setters, as the root hands them to every screen. */
 export interface ViewProps {
@@ -9,4 +10,6 @@ export interface ViewProps {
   setNumbers: (on: boolean) => void;
   typewriter: boolean;
   setTypewriter: (on: boolean) => void;
+  /** The View menu's version line; absent until the root's update check is known. */
+  update?: UpdateLine;
 }

@@ -293,3 +293,49 @@ function pick(doc: { title: string; titlePage?: TitlePage; elements: readonly El
 } {
   return { title: doc.title, titlePage: doc.titlePage ?? null, elements: doc.elements };
 }
+
+// ---- Usage pulse ----------------------------------------------------------------------
+
+/** The look a pulse reports: the view settings' ids. */
+export interface PulseLook {
+  theme: string;
+  mode: string;
+  layout: string;
+}
+
+export interface PulsePlan {
+  /** False when the pulse is off or already went out on this day. */
+  send: boolean;
+  /** The record to store (before sending) under the pulse key. */
+  record: string;
+  /** The request body: the look, the platform and the application's version. */
+  payload: string;
+}
+
+/** Whether to send a pulse on the local date `day`, given the stored pulse record. */
+export function planPulse(
+  stored: string | null,
+  day: Date,
+  look: PulseLook,
+  platform: string,
+): PulsePlan {
+  return call('planPulse', {
+    stored: stored ?? '',
+    year: day.getFullYear(),
+    month: day.getMonth() + 1,
+    date: day.getDate(),
+    theme: look.theme,
+    mode: look.mode,
+    layout: look.layout,
+    platform,
+  });
+}
+
+/** The pulse record to store after turning the pulse on or off. */
+export function switchPulse(stored: string | null, on: boolean): string {
+  return call('switchPulse', { stored: stored ?? '', on });
+}
+
+export function pulseOn(stored: string | null): boolean {
+  return call('pulseOn', { stored: stored ?? '' });
+}

@@ -567,6 +567,7 @@ export function EditorScreen(props: EditorScreenProps) {
           {historyOpen && (
             <HistoryPanel
               listing={versions.listing}
+              store={props.store}
               desktop={shellBridge(window) !== undefined}
               onSave={versions.saveNow}
               onExport={openExport}

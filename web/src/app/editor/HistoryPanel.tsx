@@ -6,11 +6,14 @@
 import { useEffect, useState } from 'preact/hooks';
 import { absoluteTime, relativeTime, sizeText, type VersionListing } from '../../safety/versions';
 import { ConfirmDialog } from '../dialogs';
-import { storagePersisted } from '../store';
+import { PulseNote } from '../online/PulseNote';
+import { storagePersisted, type Store } from '../store';
 import './historyPanel.css';
 
 export interface HistoryPanelProps {
   listing: readonly VersionListing[];
+  /** Where the usage pulse's switch is kept. */
+  store: Store;
   /** In the desktop host (the shell bridge is present) rather than a browser. */
   desktop: boolean;
   onSave: () => void;
@@ -67,6 +70,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
         {props.desktop ? kLivesDesktop : kLivesBrowser}
       </p>
       {!props.desktop && persisted !== null && <PersistenceNote persisted={persisted} />}
+      <PulseNote store={props.store} />
       <div class="history-actions">
         <button type="button" class="button small" onClick={props.onSave}>
           Save a version

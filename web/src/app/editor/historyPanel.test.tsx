@@ -1,7 +1,10 @@
 // @vitest-environment jsdom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { startEngine } from '../../editor/testing';
+import { webStore } from '../store';
+import { QuotaStorage } from '../testing';
 import { HistoryPanel, kLivesBrowser, kLivesDesktop } from './HistoryPanel';
 
 const noop = () => undefined;
@@ -13,6 +16,7 @@ async function show(desktop: boolean, persisted?: () => Promise<boolean>) {
     render(
       <HistoryPanel
         listing={[]}
+        store={webStore(() => new QuotaStorage())}
         desktop={desktop}
         onSave={noop}
         onExport={noop}
@@ -33,6 +37,7 @@ async function show(desktop: boolean, persisted?: () => Promise<boolean>) {
 }
 
 describe('History panel notes', () => {
+  beforeAll(startEngine);
   afterEach(() => vi.unstubAllGlobals());
 
   it('in the desktop says the script lives in the app and asks nothing of the browser', async () => {
