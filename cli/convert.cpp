@@ -124,8 +124,8 @@ int run_convert(const ConvertOptions& options, std::ostream& out, std::ostream& 
     for (const std::string& note : report.notes) err << note << '\n';
     return kExitOk;
   }
-  if (auto failure = write_file_atomically(options.output, bytes)) {
-    err << "fennel: cannot write " << options.output << ": " << *failure << '\n';
+  if (auto failure = write_output_file(options.output, bytes)) {
+    err << "fennel: " << *failure << '\n';
     return kExitFailure;
   }
   for (const std::string& note : report.notes) err << note << '\n';

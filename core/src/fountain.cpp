@@ -168,25 +168,6 @@ FountainBody write_body(const ElementList& elements, bool escape_ends) {
 
 // ---- reading ----------------------------------------------------------------
 
-// Files come from anywhere; what is read must be text the rest of the system can
-// store and show, so malformed bytes become U+FFFD as a browser's decoder would.
-std::string valid_utf8(std::string_view text) {
-  bool valid = true;
-  for (std::size_t pos = 0; pos < text.size() && valid;) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    const std::size_t at = pos;
-    valid = next_code_point(text, pos) != 0xFFFD || text.substr(at, pos - at) == "\uFFFD";
-  }
-  if (valid) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) append_utf8(out, next_code_point(text, pos));
-  return out;
-}
-
 bool starts_with_ascii_nocase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {

@@ -192,6 +192,26 @@ char32_t next_code_point(std::string_view s, std::size_t& pos) {
   return cp;
 }
 
+bool is_valid_utf8(std::string_view s) {
+  for (std::size_t pos = 0; pos < s.size();) {
+    if (static_cast<unsigned char>(s[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t at = pos;
+    if (next_code_point(s, pos) == 0xFFFD && s.substr(at, pos - at) != "\uFFFD") return false;
+  }
+  return true;
+}
+
+std::string valid_utf8(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) append_utf8(out, next_code_point(s, pos));
+  return out;
+}
+
 std::u32string decode_utf8(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());

@@ -245,6 +245,15 @@ expect("a fetch from a foreign origin blocked by connect-src",
 let evalBlocked = false;
 try { (0, eval)("1"); } catch (error) { evalBlocked = true; }
 expect("eval blocked by the content security policy", evalBlocked, true);
+// The page's autosave reaches the host: opening a script writes its file at once.
+window.dispatchEvent(new CustomEvent("fennel:shell", { detail: { type: "menu:new-script" } }));
+let files = [];
+for (let i = 0; i < 100 && files.length === 0; i++) {
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const listed = await s.call({ type: "autosave:list" });
+  files = (listed && listed.data && listed.data.files) || [];
+}
+expect("autosave files after opening a new script", files.length, 1);
 return JSON.stringify(problems);
 )JS";
 

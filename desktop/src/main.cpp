@@ -17,14 +17,22 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: fennel-desktop                      open the application window\n"
-    "       fennel-desktop --call 'JSON'        answer one shell call without a window\n"
+    "       fennel-desktop [--save-to PATH] --call 'JSON'\n"
+    "                                           answer one shell call without a window\n"
+    "       fennel-desktop [--save-to PATH] --calls\n"
+    "                                           answer one call per line of standard input\n"
     "       fennel-desktop --self-test [--screenshot FILE] [--timeout SECONDS]\n"
     "       fennel-desktop --version\n";
 
-// Without a window there is nobody to ask: dialogs answer as cancelled.
+// Without a window there is nobody to ask: dialogs answer as cancelled, or with the location
+// given by --save-to (which is how scripts and tests play the writer).
 class HeadlessFacilities final : public fennel::ShellFacilities {
  public:
-  fennel::SaveDialogAnswer ask_save_location(std::string_view) override { return {}; }
+  std::filesystem::path save_to;
+  fennel::SaveDialogAnswer ask_save_location(std::string_view) override {
+    if (save_to.empty()) return {};
+    return {false, save_to, {}};
+  }
   std::string copy_text(std::string_view) override { return "no clipboard without a window"; }
   std::string open_external(std::string_view) override { return "no opener without a window"; }
 };
@@ -46,14 +54,23 @@ std::filesystem::path data_folder_from_environment() {
 int main(int argc, char** argv) {
   fennel::HostOptions options;
   options.data_folder = data_folder_from_environment();
+  HeadlessFacilities headless;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "--call" && has_value) {
-      HeadlessFacilities facilities;
-      fennel::Shell shell(options.data_folder, facilities, std::cerr);
+      fennel::Shell shell(options.data_folder, headless, std::cerr);
       std::cout << shell.call(argv[i + 1]) << "\n";
       return 0;
+    } else if (arg == "--calls") {
+      // One host answering a run of calls, as the window's host does for a page.
+      fennel::Shell shell(options.data_folder, headless, std::cerr);
+      for (std::string line; std::getline(std::cin, line);) {
+        std::cout << shell.call(line) << "\n" << std::flush;
+      }
+      return 0;
+    } else if (arg == "--save-to" && has_value) {
+      headless.save_to = argv[++i];
     } else if (arg == "--self-test") {
       options.self_test = true;
     } else if (arg == "--screenshot" && has_value) {

@@ -1,13 +1,15 @@
 #include "fennel/shell.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <vector>
 
-#include "shell_internal.h"
+#include "fennel/base64.h"
+#include "fennel/files.h"
+#include "fennel/fountain.h"
+#include "fennel/text.h"
 
 namespace fennel {
 namespace {
@@ -16,8 +18,11 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kBackupTargetFile = "backup-target.txt";
 constexpr std::string_view kAutosaveFolder = "autosave";
+constexpr std::string_view kDiscardedFolder = "discarded";
 constexpr std::string_view kAutosaveExtension = ".fountain";
 constexpr std::string_view kDefaultName = "untitled.fountain";
+constexpr std::string_view kNoAutosave = "no autosave for that document";
+constexpr std::string_view kBadId = "bad document id";
 
 Json ok_reply() {
   return Json{{"ok", true}};
@@ -31,41 +36,32 @@ Json failed_reply(std::string_view error) {
   return Json{{"ok", false}, {"error", error}};
 }
 
-// Payload fields are lenient: anything but a string reads as absent.
-std::optional<std::string> text_field(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
+// A payload field that should be text: absent takes the fallback (or, without one, is refused),
+// and a value of any other type is refused rather than read as empty, so a confused caller can
+// never blank a file.
+struct TextField {
+  std::string value;
+  std::optional<std::string> refusal;
+};
 
-std::string text_field(const Json& payload, const char* key, std::string_view fallback) {
-  return text_field(payload, key).value_or(std::string(fallback));
+TextField text_field(const Json& payload, const char* key,
+                     std::optional<std::string_view> fallback) {
+  const auto it = payload.find(key);
+  if (it == payload.end() || it->is_null()) {
+    if (fallback) return {std::string(*fallback), std::nullopt};
+    return {{}, std::string(key) + " is missing"};
+  }
+  if (!it->is_string()) return {{}, std::string(key) + " must be a string"};
+  return {it->get<std::string>(), std::nullopt};
 }
 
 std::string label_of(const std::filesystem::path& target) {
   const std::filesystem::path name = target.filename();
-  return lossy_utf8(name.empty() ? target.native() : name.native());
+  return valid_utf8(name.empty() ? target.native() : name.native());
 }
 
-std::int64_t modified_ms(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return 0;
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-}
-
-std::filesystem::path autosave_folder(const std::filesystem::path& data_folder) {
-  return data_folder / kAutosaveFolder;
-}
-
-// The autosave path for an id, or nothing when the id is bad or the folder cannot be made.
-std::optional<std::filesystem::path> autosave_path(const std::filesystem::path& data_folder,
-                                                   std::string_view id) {
-  if (!is_document_id(id)) return std::nullopt;
-  const std::filesystem::path folder = autosave_folder(data_folder);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::nullopt;
-  return folder / (std::string(id) + std::string(kAutosaveExtension));
+std::string autosave_name(std::string_view id) {
+  return std::string(id) + std::string(kAutosaveExtension);
 }
 
 }  // namespace
@@ -74,38 +70,49 @@ struct Shell::Handlers {
   static Json ready(Shell&, const Json&) { return ok_reply(); }
 
   static Json log(Shell& shell, const Json& payload) {
-    shell.log_ << "[js:" << text_field(payload, "level", "info") << "] "
-               << text_field(payload, "message", "") << '\n'
+    const TextField level = text_field(payload, "level", "info");
+    const TextField message = text_field(payload, "message", "");
+    if (level.refusal) return failed_reply(*level.refusal);
+    if (message.refusal) return failed_reply(*message.refusal);
+    shell.log_ << "[js:" << escape_for_log(level.value) << "] " << escape_for_log(message.value)
+               << '\n'
                << std::flush;
     return ok_reply();
   }
 
   static Json copy_text(Shell& shell, const Json& payload) {
-    const std::string failure = shell.facilities_.copy_text(text_field(payload, "text", ""));
+    const TextField text = text_field(payload, "text", "");
+    if (text.refusal) return failed_reply(*text.refusal);
+    const std::string failure = shell.facilities_.copy_text(text.value);
     return failure.empty() ? ok_reply() : failed_reply(failure);
   }
 
   static Json open_external(Shell& shell, const Json& payload) {
-    const std::optional<std::string> url = text_field(payload, "url");
-    if (!url || !(url->starts_with("https://") || url->starts_with("http://"))) {
+    const TextField url = text_field(payload, "url", "");
+    if (url.refusal || !(url.value.starts_with("https://") || url.value.starts_with("http://"))) {
       return failed_reply("not an http(s) url");
     }
-    const std::string failure = shell.facilities_.open_external(*url);
+    const std::string failure = shell.facilities_.open_external(url.value);
     return failure.empty() ? ok_reply() : failed_reply(failure);
   }
 
   static Json save_file(Shell& shell, const Json& payload) {
-    std::string bytes = text_field(payload, "contents", "");
-    if (text_field(payload, "encoding") == "base64") {
+    const TextField name = text_field(payload, "suggestedName", kDefaultName);
+    const TextField contents = text_field(payload, "contents", std::nullopt);
+    const TextField encoding = text_field(payload, "encoding", "");
+    for (const TextField* field : {&name, &contents, &encoding}) {
+      if (field->refusal) return failed_reply(*field->refusal);
+    }
+    std::string bytes = contents.value;
+    if (encoding.value == "base64") {
       std::optional<std::string> decoded = decode_base64(bytes);
       if (!decoded) return failed_reply("could not decode the file");
       bytes = std::move(*decoded);
     }
-    const SaveDialogAnswer answer =
-        shell.facilities_.ask_save_location(text_field(payload, "suggestedName", kDefaultName));
+    const SaveDialogAnswer answer = shell.facilities_.ask_save_location(name.value);
     if (answer.cancelled) return ok_reply(Json{{"cancelled", true}});
     if (!answer.error.empty()) return failed_reply(answer.error);
-    if (auto failure = write_whole_file(answer.path, bytes)) return failed_reply(*failure);
+    if (auto failure = write_file_atomically(answer.path, bytes)) return failed_reply(*failure);
     return ok_reply(Json{{"cancelled", false}});
   }
 
@@ -117,14 +124,15 @@ struct Shell::Handlers {
   }
 
   static Json backup_choose(Shell& shell, const Json& payload) {
-    const SaveDialogAnswer answer =
-        shell.facilities_.ask_save_location(text_field(payload, "suggestedName", kDefaultName));
+    const TextField name = text_field(payload, "suggestedName", kDefaultName);
+    if (name.refusal) return failed_reply(*name.refusal);
+    const SaveDialogAnswer answer = shell.facilities_.ask_save_location(name.value);
     if (answer.cancelled) return ok_reply(Json::object());
     if (!answer.error.empty()) return failed_reply(answer.error);
     // Persisting is best effort: without it the choice lasts while the host runs.
     std::error_code ignored;
     std::filesystem::create_directories(shell.data_folder_, ignored);
-    (void)write_whole_file(shell.data_folder_ / kBackupTargetFile, answer.path.native());
+    (void)write_file_atomically(shell.data_folder_ / kBackupTargetFile, answer.path.native());
     {
       const std::lock_guard lock(shell.backup_mutex_);
       shell.backup_target_ = answer.path;
@@ -143,30 +151,60 @@ struct Shell::Handlers {
   }
 
   static Json backup_write(Shell& shell, const Json& payload) {
+    const TextField contents = text_field(payload, "contents", std::nullopt);
+    if (contents.refusal) return failed_reply(*contents.refusal);
     const std::lock_guard lock(shell.backup_mutex_);
     const std::optional<std::filesystem::path> target = shell.load_backup_target_locked();
     if (!target) return failed_reply("no backup file chosen");
-    if (auto failure = replace_file_safely(*target, text_field(payload, "contents", ""))) {
+    if (auto failure = write_file_atomically(*target, contents.value)) {
       return failed_reply(*failure);
     }
     return ok_reply();
   }
 
   static Json autosave_write(Shell& shell, const Json& payload) {
-    const auto path = autosave_path(shell.data_folder_, text_field(payload, "id", ""));
-    if (!path) return failed_reply("bad document id");
-    if (auto failure = replace_file_safely(*path, text_field(payload, "contents", ""))) {
+    const TextField id = text_field(payload, "id", "");
+    if (id.refusal || !is_document_id(id.value)) return failed_reply(kBadId);
+    const TextField contents = text_field(payload, "contents", std::nullopt);
+    if (contents.refusal) return failed_reply(*contents.refusal);
+    std::string error;
+    const std::optional<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder, error);
+    if (!folder) return failed_reply(error);
+    if (auto failure = folder->replace(autosave_name(id.value), contents.value)) {
       return failed_reply(*failure);
     }
     return ok_reply();
   }
 
   static Json autosave_read(Shell& shell, const Json& payload) {
-    const auto path = autosave_path(shell.data_folder_, text_field(payload, "id", ""));
-    std::optional<std::string> text;
-    if (path) text = read_whole_file(*path);
-    if (!text || !is_valid_utf8(*text)) return failed_reply("no autosave for that document");
+    const TextField id = text_field(payload, "id", "");
+    if (id.refusal || !is_document_id(id.value)) return failed_reply(kNoAutosave);
+    std::string error;
+    const std::optional<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder, error);
+    if (!folder) return failed_reply(error);
+    bool missing = false;
+    std::optional<std::string> text = folder->read(autosave_name(id.value), error, &missing);
+    if (missing) return failed_reply(kNoAutosave);
+    if (!text) return failed_reply(error);
+    if (!is_valid_utf8(*text)) return failed_reply("the autosave for that document is not UTF-8");
     return ok_reply(Json{{"contents", std::move(*text)}});
+  }
+
+  static Json autosave_discard(Shell& shell, const Json& payload) {
+    const TextField id = text_field(payload, "id", "");
+    if (id.refusal || !is_document_id(id.value)) return failed_reply(kBadId);
+    std::string error;
+    const std::optional<Folder> autosaves =
+        Folder::open(shell.data_folder_, kAutosaveFolder, error);
+    if (!autosaves) return failed_reply(error);
+    const std::optional<Folder> discarded =
+        Folder::open(shell.data_folder_, kDiscardedFolder, error);
+    if (!discarded) return failed_reply(error);
+    bool missing = false;
+    if (auto failure = autosaves->move_into(autosave_name(id.value), *discarded, &missing)) {
+      return failed_reply(missing ? std::string(kNoAutosave) : *failure);
+    }
+    return ok_reply();
   }
 
   static Json autosave_list(Shell& shell, const Json&) {
@@ -176,21 +214,21 @@ struct Shell::Handlers {
       std::int64_t saved_at_ms;
       std::size_t size;
     };
+    std::string error;
+    const std::optional<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder, error);
+    if (!folder) return failed_reply(error);
+    const auto entries = folder->regular_files(error);
+    if (!entries) return failed_reply(error);
     std::vector<Item> items;
-    const std::filesystem::path folder = autosave_folder(shell.data_folder_);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    std::filesystem::directory_iterator entries(folder, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-      const std::filesystem::path& path = entries->path();
-      if (path.extension() != kAutosaveExtension) continue;
-      const std::string id = path.stem().native();
+    for (const Folder::Entry& entry : *entries) {
+      const std::filesystem::path name(entry.name);
+      if (name.extension() != kAutosaveExtension) continue;
+      const std::string id = name.stem().native();
       if (!is_valid_utf8(id)) continue;
-      std::error_code kind_error;
-      if (!entries->is_regular_file(kind_error)) continue;
-      std::string text = read_whole_file(path).value_or(std::string());
+      std::string ignored;
+      std::string text = folder->read(entry.name, ignored).value_or(std::string());
       if (!is_valid_utf8(text)) text.clear();
-      items.push_back({id, autosave_title(text), modified_ms(path), text.size()});
+      items.push_back({id, autosave_title(text), entry.modified_ms, text.size()});
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.saved_at_ms > b.saved_at_ms; });
@@ -210,9 +248,11 @@ Shell::Shell(std::filesystem::path data_folder, ShellFacilities& facilities, std
 
 std::optional<std::filesystem::path> Shell::load_backup_target_locked() {
   if (!backup_target_) {
-    const std::optional<std::string> text = read_whole_file(data_folder_ / kBackupTargetFile);
+    std::string ignored;
+    const std::optional<std::string> text =
+        read_regular_file(data_folder_ / kBackupTargetFile, ignored);
     if (text) {
-      const std::string_view trimmed = trim_unicode_space(*text);
+      const std::string_view trimmed = trim(*text);
       if (!trimmed.empty()) backup_target_ = std::filesystem::path(trimmed);
     }
   }
@@ -245,6 +285,7 @@ std::string Shell::call(std::string_view message_json) {
       {"autosave:write", &Handlers::autosave_write},
       {"autosave:read", &Handlers::autosave_read},
       {"autosave:list", &Handlers::autosave_list},
+      {"autosave:discard", &Handlers::autosave_discard},
   };
 
   Json reply;
@@ -269,6 +310,49 @@ std::string Shell::call(std::string_view message_json) {
     reply = failed_reply(error.what());
   }
   return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::filesystem::path application_data_folder(std::string_view xdg_config_home,
+                                              std::string_view home, std::string_view app_id) {
+  // The XDG rule: a relative XDG_CONFIG_HOME is invalid and ignored.
+  const std::filesystem::path xdg(xdg_config_home);
+  if (!xdg_config_home.empty() && xdg.is_absolute()) return xdg / app_id;
+  return std::filesystem::path(home) / ".config" / app_id;
+}
+
+bool is_document_id(std::string_view id) {
+  if (id.empty()) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  });
+}
+
+std::string autosave_title(std::string_view text) {
+  const std::optional<std::string> title = read_fountain_file(text).title;
+  const std::string_view trimmed = title ? trim(*title) : std::string_view{};
+  return trimmed.empty() ? std::string("untitled") : std::string(trimmed);
+}
+
+std::string escape_for_log(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char escape[8];
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = next_code_point(text, pos);
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+      out += escape;
+    } else if (c >= 0x80 && c <= 0x9F) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+      out += escape;
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      append_utf8(out, c);
+    }
+  }
+  return out;
 }
 
 }  // namespace fennel

@@ -7,15 +7,23 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+
+#include "file_testing.h"
 
 namespace fennel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_files::names_in;
+using testing_files::read;
+using testing_files::write;
 using Json = nlohmann::ordered_json;
 
 // The dialog, clipboard and opener, answering from a script and remembering what was asked.
@@ -45,18 +53,6 @@ struct ScriptedFacilities final : ShellFacilities {
 
 SaveDialogAnswer chosen(const fs::path& path) {
   return {false, path, {}};
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 void set_mtime_ms(const fs::path& path, std::int64_t ms) {
@@ -126,15 +122,23 @@ TEST_F(ShellTest, ReadyAndLog) {
   EXPECT_EQ(call(Json{{"type", "ready"}, {"payload", "not an object"}}), kOk);
 
   EXPECT_EQ(call("log", Json{{"level", "warn"}, {"message", "disk nearly full"}}), kOk);
-  EXPECT_EQ(call("log", Json{{"level", 3}}), kOk);  // a non-string level takes the default
+  EXPECT_EQ(call("log", Json{{"level", 3}}), failed("level must be a string"));
   EXPECT_EQ(call(Json{{"type", "log"}, {"payload", Json::array()}}), kOk);
-  EXPECT_EQ(log_.str(), "[js:warn] disk nearly full\n[js:info] \n[js:info] \n");
+  // Escape sequences reach the terminal as text: no cursor moves, colours or window titles.
+  EXPECT_EQ(
+      call("log", Json{{"level", "x\x1b[2J"},
+                       {"message", "\x1b]0;owned\x07red\x1b[31m\r\nfake line\u009b1m\x7f\\ é"}}),
+      kOk);
+  EXPECT_EQ(
+      log_.str(),
+      "[js:warn] disk nearly full\n[js:info] \n"
+      "[js:x\\x1B[2J] \\x1B]0;owned\\x07red\\x1B[31m\\x0D\\x0Afake line\\u009B1m\\x7F\\\\ é\n");
 }
 
 TEST_F(ShellTest, CopyTextHandsTheTextToTheClipboard) {
   EXPECT_EQ(call("copyText", Json{{"text", "INT. HOUSE"}}), kOk);
-  EXPECT_EQ(call("copyText", Json{{"text", false}}), kOk);
-  EXPECT_EQ(facilities_.copied, (std::vector<std::string>{"INT. HOUSE", ""}));
+  EXPECT_EQ(call("copyText", Json{{"text", false}}), failed("text must be a string"));
+  EXPECT_EQ(facilities_.copied, (std::vector<std::string>{"INT. HOUSE"}));
   facilities_.failure = "clipboard is busy";
   EXPECT_EQ(call("copyText", Json{{"text", "x"}}), failed("clipboard is busy"));
 }
@@ -166,30 +170,6 @@ TEST_F(ShellTest, OpenExternalAcceptsOnlyLowerCaseHttpAndHttps) {
   EXPECT_EQ(call("openExternal", Json{{"url", "https://x"}}), failed("no browser"));
 }
 
-TEST_F(ShellTest, DecodesBase64AsWritten) {
-  const struct {
-    std::string_view text;
-    std::optional<std::string> bytes;
-  } cases[] = {
-      {"", ""},
-      {"TWFu", "Man"},
-      {"TWE=", "Ma"},
-      {"TQ==", "M"},
-      {"TQ", "M"},             // padding is optional
-      {"T\r\nW\nF=u", "Man"},  // breaks and '=' skipped wherever they stand
-      {"JVBERi0xLjcK\r\nJeLjz9MK\r\n", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"},
-      {"+/+/", "\xFB\xFF\xBF"},
-      {"AP8A", std::string("\x00\xFF\x00", 3)},
-      {"T", ""},  // six bits make no byte
-      {"TW Fu", std::nullopt},
-      {"TWFu\t", std::nullopt},
-      {"TW-_", std::nullopt},  // the URL-safe alphabet is not accepted
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(decode_base64(c.text), c.bytes) << c.text;
-  }
-}
-
 TEST_F(ShellTest, SaveFileWritesWhereTheDialogPoints) {
   const fs::path text_file = root_ / "out" / "script.fountain";
   const fs::path pdf_file = root_ / "out" / "script.pdf";
@@ -208,10 +188,11 @@ TEST_F(ShellTest, SaveFileWritesWhereTheDialogPoints) {
                                   {"encoding", "base64"}}),
             (Json{{"ok", true}, {"data", {{"cancelled", false}}}}));
   EXPECT_EQ(read(pdf_file), "%PDF-1.7\n");
-  EXPECT_FALSE(fs::exists(temporary_path_for(text_file)));  // a plain write, no temporary file
+  EXPECT_EQ(names_in(text_file.parent_path()),
+            (std::set<std::string>{"script.fountain", "script.pdf"}));
 
-  // Cancelled is a success that says so; defaults fill a payload that is not an object.
-  EXPECT_EQ(call(Json{{"type", "saveFile"}, {"payload", 5}}),
+  // Cancelled is a success that says so; defaults fill the fields left out.
+  EXPECT_EQ(call("saveFile", Json{{"contents", ""}}),
             (Json{{"ok", true}, {"data", {{"cancelled", true}}}}));
   EXPECT_EQ(facilities_.dialogs_shown,
             (std::vector<std::string>{"Night.fountain", "Night.pdf", "untitled.fountain"}));
@@ -219,8 +200,11 @@ TEST_F(ShellTest, SaveFileWritesWhereTheDialogPoints) {
 
 TEST_F(ShellTest, SaveFileFailures) {
   // Undecodable Base64 fails before any dialog opens.
-  EXPECT_EQ(call("saveFile", Json{{"contents", "not base64"}, {"encoding", "base64"}}),
-            failed("could not decode the file"));
+  for (const std::string_view text : {"not base64", "a", "aG=VsbG8=", "TQ"}) {
+    EXPECT_EQ(call("saveFile", Json{{"contents", text}, {"encoding", "base64"}}),
+              failed("could not decode the file"))
+        << text;
+  }
   EXPECT_TRUE(facilities_.dialogs_shown.empty());
 
   facilities_.dialog_answers = {SaveDialogAnswer{false, {}, "not a local file"},
@@ -229,6 +213,7 @@ TEST_F(ShellTest, SaveFileFailures) {
   const Json reply = call("saveFile", Json{{"contents", "x"}});
   EXPECT_EQ(reply["ok"], false);
   EXPECT_NE(reply["error"].get<std::string>().find("No such file or directory"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ / "missing-folder"));
 }
 
 TEST_F(ShellTest, BadDocumentIdsWriteNothing) {
@@ -259,30 +244,31 @@ TEST_F(ShellTest, AutosaveWriteReadRoundTrip) {
   EXPECT_EQ(call("autosave:write", Json{{"id", id}, {"contents", "shorter"}}), kOk);
   EXPECT_EQ(call("autosave:read", Json{{"id", id}}),
             (Json{{"ok", true}, {"data", {{"contents", "shorter"}}}}));
-  EXPECT_FALSE(fs::exists(temporary_path_for(autosave(id))));
+  EXPECT_EQ(names_in(autosave(id).parent_path()), std::set<std::string>{id + ".fountain"});
 
   EXPECT_EQ(call("autosave:read", Json{{"id", "never-written"}}),
             failed("no autosave for that document"));
   write(autosave("latin1"), "caf\xE9");
-  EXPECT_EQ(call("autosave:read", Json{{"id", "latin1"}}), failed("no autosave for that document"));
+  EXPECT_EQ(call("autosave:read", Json{{"id", "latin1"}}),
+            failed("the autosave for that document is not UTF-8"));
 }
 
+// The list names a file by the title the Fountain reader finds, the same title a script opened
+// from it gets.
 TEST_F(ShellTest, AutosaveTitles) {
   const struct {
     std::string_view text;
     std::string_view title;
   } cases[] = {
-      {"Title: Night\n", "Night"},
+      {"Title: Night\n\nINT. HOUSE - NIGHT\n", "Night"},
       {"Credit: x\nAuthor: y\nTitle:   The Long Night  \n", "The Long Night"},
       {"Title:The Long Night\r\nAuthor: y\r\n", "The Long Night"},
       {"Title:\u3000\u00A0Wide space\u2003\n", "Wide space"},
       {"Title: Night", "Night"},
-      {"Title:   \nTitle: Second\n", "untitled"},  // the first Title: line decides
-      {"title: lower case\n", "untitled"},
-      {" Title: indented\n", "untitled"},
-      {"1\n2\n3\n4\n5\n6\n7\n8\nTitle: ninth line\n", "untitled"},
-      {"1\n2\n3\n4\n5\n6\n7\nTitle: eighth line\n", "eighth line"},
-      {"\r\n\r\n\r\n\r\n\r\n\r\n\r\nTitle: eighth after CR LF\r\n", "eighth after CR LF"},
+      {"title: lower case\n", "lower case"},
+      {"Title:   \nAuthor: y\n", "untitled"},
+      {"Credit: x\n\nTitle: after the title page\n", "untitled"},
+      {"INT. HOUSE - NIGHT\n\nTitle: in the body\n", "untitled"},
       {"", "untitled"},
   };
   for (const auto& c : cases) {
@@ -295,13 +281,18 @@ TEST_F(ShellTest, AutosaveListRules) {
             (Json{{"ok", true}, {"data", {{"files", Json::array()}}}}));
 
   write(autosave("old"), "Title: Old One\n");
-  const std::string newest = "Credit: by\n\nTitle:   The Long Night  \nAuthor: A\n";
+  const std::string newest = "Credit: by\nTitle:   The Long Night  \nAuthor: A\n\nINT. HOUSE\n";
   write(autosave("new"), newest);
   write(autosave("mid"), "no title here\n");
   write(autosave("bad bytes"), "Title: caf\xE9\n");  // not UTF-8: read as empty
   write(autosave("new").parent_path() / "new.fountain.tmp", "Title: leftover\n");
   write(autosave("new").parent_path() / "notes.txt", "Title: notes\n");
   write(autosave("new").parent_path() / "upper.FOUNTAIN", "Title: upper\n");
+  // Planted things are passed over, and the pipe does not stall the list.
+  write(root_ / "outside.txt", "Title: secret\n");
+  fs::create_symlink(root_ / "outside.txt", autosave("linked"));
+  ASSERT_EQ(::mkfifo(autosave("pipe").c_str(), 0600), 0);
+  fs::create_directories(autosave("folder"));
   set_mtime_ms(autosave("old"), 1'000'000'000'123);
   set_mtime_ms(autosave("mid"), 1'700'000'000'000);
   set_mtime_ms(autosave("new"), 1'800'000'000'999);
@@ -330,14 +321,111 @@ TEST_F(ShellTest, AutosaveListRules) {
   EXPECT_EQ(call(Json{{"type", "autosave:list"}})["data"]["files"][3]["savedAtMs"], 0);
 }
 
-TEST_F(ShellTest, AutosaveListWithoutAFolderIsEmpty) {
-  // The data folder is a file: nothing can be created or listed, and the call still succeeds.
+TEST_F(ShellTest, AutosaveFolderFailuresSayWhatFailed) {
+  // The data folder is a file: nothing can be created there, and every call says so.
   fs::create_directories(data_.parent_path());
   write(data_, "not a folder");
-  EXPECT_EQ(call(Json{{"type", "autosave:list"}}),
-            (Json{{"ok", true}, {"data", {{"files", Json::array()}}}}));
-  EXPECT_EQ(call("autosave:write", Json{{"id", "a"}, {"contents", "x"}}),
-            failed("bad document id"));
+  for (const Json& message :
+       {Json{{"type", "autosave:list"}},
+        Json{{"type", "autosave:write"}, {"payload", {{"id", "a"}, {"contents", "x"}}}},
+        Json{{"type", "autosave:read"}, {"payload", {{"id", "a"}}}},
+        Json{{"type", "autosave:discard"}, {"payload", {{"id", "a"}}}}}) {
+    const Json reply = call(message);
+    EXPECT_EQ(reply["ok"], false) << message;
+    EXPECT_NE(reply["error"].get<std::string>().find(data_.string()), std::string::npos) << reply;
+  }
+  EXPECT_EQ(read(data_), "not a folder");
+}
+
+// A link in the autosave folder's place, or in a file's place inside it, never takes a write
+// or a read outside the real folder, and a pipe never stalls the host.
+TEST_F(ShellTest, AutosaveStaysInsideItsRealFolder) {
+  const fs::path outside = root_ / "elsewhere";
+  write(outside / "passwd", "root:x:0:0\n");
+  write(autosave("x").parent_path() / "keep", "");
+  fs::create_symlink(outside / "passwd", autosave("linked"));
+  ASSERT_EQ(::mkfifo(autosave("fifo").c_str(), 0600), 0);
+
+  auto pending = std::async(std::launch::async, [&] {
+    return std::vector<Json>{call("autosave:read", Json{{"id", "linked"}}),
+                             call("autosave:read", Json{{"id", "fifo"}}),
+                             call("autosave:write", Json{{"id", "linked"}, {"contents", "x"}}),
+                             call("autosave:write", Json{{"id", "fifo"}, {"contents", "x"}})};
+  });
+  ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "a call is waiting on the pipe";
+  for (const Json& reply : pending.get()) {
+    EXPECT_EQ(reply["ok"], false) << reply;
+    EXPECT_NE(reply["error"].get<std::string>().find("not a regular file"), std::string::npos)
+        << reply;
+  }
+  EXPECT_EQ(read(outside / "passwd"), "root:x:0:0\n");
+  EXPECT_TRUE(fs::is_symlink(autosave("linked")));
+
+  // The folder itself replaced by a link to elsewhere: refused, nothing written there.
+  fs::remove_all(autosave("x").parent_path());
+  fs::create_symlink(outside, data_ / "autosave");
+  const Json reply = call("autosave:write", Json{{"id", "passwd"}, {"contents", "owned"}});
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_NE(reply["error"].get<std::string>().find("not a folder"), std::string::npos) << reply;
+  EXPECT_EQ(call("autosave:read", Json{{"id", "passwd"}})["ok"], false);
+  EXPECT_EQ(call(Json{{"type", "autosave:list"}})["ok"], false);
+  EXPECT_EQ(read(outside / "passwd"), "root:x:0:0\n");
+  EXPECT_EQ(names_in(outside), std::set<std::string>{"passwd"});
+}
+
+TEST_F(ShellTest, WrongPayloadTypesWriteNothing) {
+  const fs::path mirror = root_ / "mirror.fountain";
+  facilities_.dialog_answers = {chosen(mirror)};
+  ASSERT_EQ(call(Json{{"type", "backup:choose"}})["ok"], true);
+  facilities_.dialog_answers = {chosen(root_ / "saved.fountain")};
+  const struct {
+    std::string_view type;
+    Json payload;
+    std::string_view error;
+  } cases[] = {
+      {"autosave:write", {{"id", "a"}, {"contents", 123}}, "contents must be a string"},
+      {"autosave:write", {{"id", "a"}, {"contents", Json::object()}}, "contents must be a string"},
+      {"autosave:write", {{"id", "a"}}, "contents is missing"},
+      {"backup:write", Json::object(), "contents is missing"},
+      {"backup:write", {{"contents", Json::object()}}, "contents must be a string"},
+      {"backup:write", {{"contents", Json::array({"a"})}}, "contents must be a string"},
+      {"backup:write", {{"contents", false}}, "contents must be a string"},
+      {"saveFile", {{"contents", 5}}, "contents must be a string"},
+      {"saveFile", {{"contents", "x"}, {"suggestedName", 5}}, "suggestedName must be a string"},
+      {"saveFile", {{"contents", "eA=="}, {"encoding", true}}, "encoding must be a string"},
+      {"backup:choose", {{"suggestedName", Json::object()}}, "suggestedName must be a string"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call(c.type, c.payload), failed(c.error)) << c.type << " " << c.payload;
+  }
+  EXPECT_EQ(call(Json{{"type", "backup:write"}, {"payload", "text"}}),
+            failed("contents is missing"));
+  EXPECT_EQ(facilities_.dialogs_shown, std::vector<std::string>{"untitled.fountain"});
+  EXPECT_FALSE(fs::exists(mirror));
+  EXPECT_FALSE(fs::exists(root_ / "saved.fountain"));
+  EXPECT_FALSE(fs::exists(autosave("a")));
+}
+
+TEST_F(ShellTest, DiscardMovesAnAutosaveAsideAndNeverDeletes) {
+  ASSERT_EQ(call("autosave:write", Json{{"id", "old"}, {"contents", "Title: One\n"}}), kOk);
+  ASSERT_EQ(call("autosave:write", Json{{"id", "kept"}, {"contents", "Title: Kept\n"}}), kOk);
+  EXPECT_EQ(call("autosave:discard", Json{{"id", "old"}}), kOk);
+  const Json files = call(Json{{"type", "autosave:list"}})["data"]["files"];
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0]["id"], "kept");
+  EXPECT_EQ(read(data_ / "discarded" / "old.fountain"), "Title: One\n");
+
+  // The same id autosaved and discarded again keeps both discarded texts.
+  ASSERT_EQ(call("autosave:write", Json{{"id", "old"}, {"contents", "Title: Two\n"}}), kOk);
+  EXPECT_EQ(call("autosave:discard", Json{{"id", "old"}}), kOk);
+  EXPECT_EQ(read(data_ / "discarded" / "old.fountain"), "Title: One\n");
+  EXPECT_EQ(read(data_ / "discarded" / "old-2.fountain"), "Title: Two\n");
+
+  EXPECT_EQ(call("autosave:discard", Json{{"id", "old"}}), failed("no autosave for that document"));
+  EXPECT_EQ(call("autosave:discard", Json{{"id", "../kept"}}), failed("bad document id"));
+  EXPECT_EQ(call("autosave:discard", Json{{"id", 7}}), failed("bad document id"));
+  EXPECT_TRUE(fs::exists(autosave("kept")));
 }
 
 TEST_F(ShellTest, BackupTargetLifeCycle) {
@@ -367,7 +455,7 @@ TEST_F(ShellTest, BackupTargetLifeCycle) {
   restart();
   EXPECT_EQ(call("backup:write", Json{{"contents", "Title: B\n"}}), kOk);
   EXPECT_EQ(read(mirror), "Title: B\n");
-  EXPECT_FALSE(fs::exists(temporary_path_for(mirror)));
+  EXPECT_EQ(names_in(mirror.parent_path()), std::set<std::string>{"Night Draft.fountain"});
 
   EXPECT_EQ(call(Json{{"type", "backup:forget"}}), kOk);
   EXPECT_FALSE(fs::exists(data_ / "backup-target.txt"));
@@ -406,71 +494,69 @@ TEST_F(ShellTest, BackupChooseSurvivesAnUnwritableDataFolder) {
             (Json{{"ok", true}, {"data", {{"label", "b.fountain"}}}}));
 }
 
-TEST_F(ShellTest, TemporaryPaths) {
-  const struct {
-    std::string_view target;
-    std::string_view temporary;
-  } cases[] = {
-      {"/d/draft.fountain", "/d/draft.fountain.tmp"},
-      {"/d/notes.txt", "/d/notes.fountain.tmp"},
-      {"/d/archive.tar.gz", "/d/archive.tar.fountain.tmp"},
-      {"/d/README", "/d/README.fountain.tmp"},
-      {"/d/.hidden", "/d/.hidden.fountain.tmp"},
-      {"/d.x/plain", "/d.x/plain.fountain.tmp"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(temporary_path_for(c.target), fs::path(c.temporary)) << c.target;
-  }
-}
-
 // A write that runs out of room part-way (the file-size limit stands in for a full disk) must
-// leave the previous file whole; the next write replaces the leftover temporary file.
-TEST_F(ShellTest, SafeReplaceThatFailsHalfWayKeepsTheOldFile) {
-  const std::string id = "half-way";
-  ASSERT_EQ(call("autosave:write", Json{{"id", id}, {"contents", "Title: Kept\n"}}), kOk);
+// leave the writer's file whole, whichever call wrote it, and nothing beside it.
+TEST_F(ShellTest, AFailedWriteKeepsTheOldFile) {
+  const fs::path saved = root_ / "out" / "script.fountain";
+  const fs::path mirror = root_ / "out" / "mirror.fountain";
+  write(saved, "Title: Saved\n");
+  write(mirror, "Title: Mirrored\n");
+  ASSERT_EQ(::chmod(mirror.c_str(), 0600), 0);
+  ASSERT_EQ(call("autosave:write", Json{{"id", "half-way"}, {"contents", "Title: Kept\n"}}), kOk);
+  facilities_.dialog_answers = {chosen(mirror), chosen(saved)};
+  ASSERT_EQ(call(Json{{"type", "backup:choose"}})["ok"], true);
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit saved_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
   const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
+  rlimit small = saved_limit;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Json reply =
-      call("autosave:write", Json{{"id", id}, {"contents", std::string(100000, 'x')}});
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const std::string big(100000, 'x');
+  const std::vector<Json> replies = {
+      call("autosave:write", Json{{"id", "half-way"}, {"contents", big}}),
+      call("backup:write", Json{{"contents", big}}),
+      call("saveFile", Json{{"contents", big}}),
+  };
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
   signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(reply["ok"], false);
-  EXPECT_NE(reply["error"].get<std::string>().find("File too large"), std::string::npos)
-      << reply.dump();
-  EXPECT_EQ(read(autosave(id)), "Title: Kept\n");
-  EXPECT_EQ(fs::file_size(temporary_path_for(autosave(id))), 4096u);  // it did fail half-way
+  for (const Json& reply : replies) {
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_NE(reply["error"].get<std::string>().find("File too large"), std::string::npos) << reply;
+  }
+  EXPECT_EQ(read(autosave("half-way")), "Title: Kept\n");
+  EXPECT_EQ(read(mirror), "Title: Mirrored\n");
+  EXPECT_EQ(read(saved), "Title: Saved\n");
+  EXPECT_EQ(names_in(saved.parent_path()),
+            (std::set<std::string>{"script.fountain", "mirror.fountain"}));
+  EXPECT_EQ(names_in(autosave("x").parent_path()), std::set<std::string>{"half-way.fountain"});
 
-  EXPECT_EQ(call("autosave:write", Json{{"id", id}, {"contents", "Title: Next\n"}}), kOk);
-  EXPECT_EQ(read(autosave(id)), "Title: Next\n");
-  EXPECT_FALSE(fs::exists(temporary_path_for(autosave(id))));
+  // Once there is room again the mirror is replaced and keeps its permissions.
+  EXPECT_EQ(call("backup:write", Json{{"contents", "Title: Next\n"}}), kOk);
+  EXPECT_EQ(read(mirror), "Title: Next\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(mirror.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
-TEST_F(ShellTest, SafeReplaceNeverWritesThroughALinkInTheTemporaryPlace) {
-  const fs::path outside = root_ / "outside.txt";
-  write(outside, "untouched");
-  write(autosave("linked"), "old");
-  fs::create_symlink(outside, temporary_path_for(autosave("linked")));
-  EXPECT_EQ(call("autosave:write", Json{{"id", "linked"}, {"contents", "new"}}), kOk);
-  EXPECT_EQ(read(outside), "untouched");
-  EXPECT_EQ(read(autosave("linked")), "new");
-  EXPECT_FALSE(fs::is_symlink(autosave("linked")));
-}
-
-TEST_F(ShellTest, BackupWriteWhoseRenameFailsKeepsTheTarget) {
-  // A folder in the target's place: the temporary file is written, the rename is refused.
-  const fs::path target = root_ / "mirror.fountain";
-  fs::create_directories(target / "inside");
-  facilities_.dialog_answers = {chosen(target)};
+TEST_F(ShellTest, BackupWritesThroughALinkAndRefusesAFolder) {
+  const fs::path real = root_ / "real" / "draft.fountain";
+  write(real, "old");
+  fs::create_symlink(real, root_ / "link.fountain");
+  facilities_.dialog_answers = {chosen(root_ / "link.fountain"), chosen(root_ / "bk.fountain")};
   ASSERT_EQ(call(Json{{"type", "backup:choose"}})["ok"], true);
-  const Json reply = call("backup:write", Json{{"contents", "x"}});
-  EXPECT_EQ(reply["ok"], false);
-  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  EXPECT_EQ(call("backup:write", Json{{"contents", "new"}}), kOk);
+  EXPECT_EQ(read(real), "new");
+  EXPECT_TRUE(fs::is_symlink(root_ / "link.fountain"));
+
+  // A folder in the target's place: refused, and nothing is left beside it.
+  fs::create_directories(root_ / "bk.fountain" / "inside");
+  ASSERT_EQ(call(Json{{"type", "backup:choose"}})["ok"], true);
+  EXPECT_EQ(call("backup:write", Json{{"contents", "x"}})["ok"], false);
+  EXPECT_TRUE(fs::is_directory(root_ / "bk.fountain" / "inside"));
+  EXPECT_EQ(names_in(root_),
+            (std::set<std::string>{"real", "link.fountain", "bk.fountain", "config"}));
 }
 
 TEST(ApplicationDataFolder, FollowsXdgConfigHome) {

@@ -33,6 +33,11 @@ std::string encode_utf8(std::u32string_view s);
 // (its maximal ill-formed part, as browsers' decoders do) reads as U+FFFD.
 char32_t next_code_point(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
+// Whether every sequence is well-formed UTF-8 (no overlong forms, surrogates or stray bytes).
+bool is_valid_utf8(std::string_view s);
+// The text unchanged when valid; otherwise each malformed sequence replaced by U+FFFD, so
+// bytes from anywhere become text that can be stored, shown and put into JSON.
+std::string valid_utf8(std::string_view s);
 
 // Letters, combining marks and numbers bound whole words.
 bool is_word_char(char32_t c);

@@ -63,25 +63,15 @@ std::string shell_message_type(std::string_view message_json);
 std::filesystem::path application_data_folder(std::string_view xdg_config_home,
                                               std::string_view home, std::string_view app_id);
 
-// Lenient standard-alphabet Base64: line breaks and '=' are skipped anywhere, any other foreign
-// character fails, trailing bits that make no whole byte are dropped.
-std::optional<std::string> decode_base64(std::string_view text);
-
 // An id names an autosave file only when it is non-empty ASCII letters, digits, '-' and '_'.
 bool is_document_id(std::string_view id);
 
-// Where a safe replace of `target` writes first: its extension replaced by "fountain.tmp".
-std::filesystem::path temporary_path_for(const std::filesystem::path& target);
-
-// Writes `bytes` to the temporary file, then renames it onto `target`. The rename is the only
-// step that touches `target`, so a failure leaves the old file whole. Returns the failure text.
-std::optional<std::string> replace_file_safely(const std::filesystem::path& target,
-                                               std::string_view bytes);
-
-// The title an autosave list shows: the first of the first 8 lines beginning "Title:",
-// trimmed; "untitled" when there is none or it is blank.
+// The title an autosave list shows: the title the Fountain reader finds, trimmed; "untitled"
+// when there is none or it is blank.
 std::string autosave_title(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
+// Text for one line of a terminal: control characters (C0, DEL, C1) and the backslash are
+// written as escapes, so a page cannot move the cursor, recolour or retitle the terminal.
+std::string escape_for_log(std::string_view text);
 
 }  // namespace fennel

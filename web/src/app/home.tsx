@@ -3,7 +3,7 @@
  * away, and the two samples. Its lists are re-read from the library whenever it is shown and
  * after each of its own actions, so they always show what the library holds.
  */
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { readFountainFile } from '../engine';
 import type { IndexEntry, ScriptDocument } from '../engine/types';
 import { kWebsite } from './about';
@@ -15,6 +15,15 @@ import { Brand, Rail, RailItem, RailSeparator, RailSpacer } from './rail';
 import { SAMPLES } from './samples';
 import type { Store } from './store';
 import { ViewMenu } from './viewMenu';
+import { shellBridge } from './shell';
+import {
+  autosaveHost,
+  discardAutosave,
+  listAutosaves,
+  readAutosave,
+  recoverSize,
+  type AutosaveEntry,
+} from '../safety/autosave';
 import type { ViewProps } from './viewProps';
 
 export interface HomeProps extends ViewProps {
@@ -23,6 +32,7 @@ export interface HomeProps extends ViewProps {
   newScript: () => void;
   openNewDocument: (document: ScriptDocument) => void;
   openText: (name: string, text: string) => void;
+  openRecovered: (name: string, text: string, fromId: string) => void;
 }
 
 interface Lists {
@@ -55,6 +65,74 @@ export function websiteAddress(theme: string): string {
   return url.toString();
 }
 
+/**
+ * Autosaves of scripts the library no longer has, asked of the host whenever the lists change;
+ * an answer that arrives after the screen has gone, or after a newer question, is dropped.
+ */
+function useRecoverList(lists: Lists): [AutosaveEntry[], () => void] {
+  const host = useMemo(() => autosaveHost(shellBridge(window)), []);
+  const [entries, setEntries] = useState<AutosaveEntry[]>([]);
+  const [asked, setAsked] = useState(0);
+  useEffect(() => {
+    if (!host) return;
+    let live = true;
+    const known = new Set([...lists.recent, ...lists.removed].map((entry) => entry.id));
+    void listAutosaves(host).then((all) => {
+      if (live) setEntries(all.filter((entry) => !known.has(entry.id)));
+    });
+    return () => {
+      live = false;
+    };
+  }, [host, lists, asked]);
+  return [entries, () => setAsked((n) => n + 1)];
+}
+
+function RecoverSection(props: {
+  entries: AutosaveEntry[];
+  open: (entry: AutosaveEntry) => void;
+  discard: (entry: AutosaveEntry) => void;
+}) {
+  return (
+    <section class="home-section recover" aria-labelledby="recover-heading">
+      <h2 id="recover-heading">Recover</h2>
+      <p class="storage-note recover-note">
+        Autosaved on this computer, and not in your scripts any more. Opening one makes a copy.
+      </p>
+      <ul class="removed-list recover-list" role="list">
+        {props.entries.map((entry) => {
+          const size = recoverSize(entry.size);
+          return (
+            <li key={entry.id} class="removed-row recover-row">
+              <button
+                type="button"
+                class="removed-title recover-title"
+                onClick={() => props.open(entry)}
+              >
+                {entry.title}
+              </button>
+              <span class="removed-meta recover-meta">
+                {saveTime(entry.savedAt)}
+                {size && ` · ${size}`}
+              </span>
+              <button type="button" class="button small" onClick={() => props.open(entry)}>
+                Open a copy
+              </button>
+              <button
+                type="button"
+                class="button small quiet"
+                title="Move this autosave out of the list; the file is kept aside"
+                onClick={() => props.discard(entry)}
+              >
+                Discard
+              </button>
+            </li>
+          );
+        })}
+      </ul>
+    </section>
+  );
+}
+
 export function Home(props: HomeProps) {
   const { store } = props;
   const [lists, setLists] = useState<Lists>(() => readLists(store));
@@ -62,6 +140,16 @@ export function Home(props: HomeProps) {
   const [pendingDelete, setPendingDelete] = useState<IndexEntry | null>(null);
   const chooser = useRef<FileChooserHandle>(null);
   const reread = useCallback(() => setLists(readLists(store)), [store]);
+  const [recoverable, askAgain] = useRecoverList(lists);
+  const recoverHost = useMemo(() => autosaveHost(shellBridge(window)), []);
+  const openRecovered = (entry: AutosaveEntry) => {
+    void readAutosave(recoverHost, entry.id).then((text) => {
+      if (text !== null) props.openRecovered(entry.title, text, entry.id);
+    });
+  };
+  const discard = (entry: AutosaveEntry) => {
+    void discardAutosave(recoverHost, entry.id).then(askAgain);
+  };
 
   useEffect(() => {
     document.title = 'fennel';
@@ -175,6 +263,10 @@ export function Home(props: HomeProps) {
               </ul>
             )}
           </section>
+        )}
+
+        {recoverable.length > 0 && (
+          <RecoverSection entries={recoverable} open={openRecovered} discard={discard} />
         )}
 
         <section class="home-section" aria-labelledby="samples-heading">

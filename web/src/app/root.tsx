@@ -34,13 +34,17 @@ import {
 import type { UpdateLine } from './viewMenu';
 import type { ViewProps } from './viewProps';
 
-type Route = { name: 'home' } | { name: 'editor'; id: string; document: ScriptDocument };
+type Route =
+  | { name: 'home' }
+  | { name: 'editor'; id: string; document: ScriptDocument; recoveredFrom?: string };
 
 export interface Operations {
   openScript(id: string): void;
   openNewDocument(document: ScriptDocument): string | null;
   newScript(): void;
   openText(name: string, text: string): void;
+  /** Opens an autosave's text as a new script; the autosave is moved aside once the copy has its own. */
+  openRecovered(name: string, text: string, fromId: string): void;
 }
 
 export function blankScript(): ScriptDocument {
@@ -100,7 +104,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     if (document) leaveTo({ name: 'editor', id, document });
   };
   /** The new script's id, or null when the store refused it. */
-  const openNewDocument = (document: ScriptDocument): string | null => {
+  const openNewDocument = (document: ScriptDocument, recoveredFrom?: string): string | null => {
     // The open script is written before the new one, so the new one tops Recent.
     closeEditor.current?.();
     let id: string;
@@ -110,20 +114,22 @@ export function Root({ store, win }: { store: Store; win: Window }) {
       return null; // The store refused the new record: stay where we are, say nothing.
     }
     const created = loadScript(store, id);
-    if (created) setRoute({ name: 'editor', id, document: created });
+    if (created) setRoute({ name: 'editor', id, document: created, recoveredFrom });
     return id;
+  };
+  const openText = (name: string, text: string, recoveredFrom?: string) => {
+    const opened = readOpenedText(name, text);
+    if (!opened.ok) return setMessage(opened.message);
+    const id = openNewDocument(opened.document, recoveredFrom);
+    // Stored before the editor screen mounts, so its History panel lists them at once.
+    if (id !== null) storeHistory(store, id, opened.document.history ?? []);
   };
   const operations: Operations = {
     openScript,
     openNewDocument,
     newScript: () => openNewDocument(blankScript()),
-    openText: (name, text) => {
-      const opened = readOpenedText(name, text);
-      if (!opened.ok) return setMessage(opened.message);
-      const id = openNewDocument(opened.document);
-      // Stored before the editor screen mounts, so its History panel lists them at once.
-      if (id !== null) storeHistory(store, id, opened.document.history ?? []);
-    },
+    openText: (name, text) => openText(name, text),
+    openRecovered: (name, text, fromId) => openText(name, text, fromId),
   };
   // Long-lived listeners reach the root only through this, so they act on the current state.
   const current = useRef(operations);
@@ -216,6 +222,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
           newScript={operations.newScript}
           openNewDocument={operations.openNewDocument}
           openText={operations.openText}
+          openRecovered={operations.openRecovered}
         />
       ) : (
         <EditorScreen
@@ -227,6 +234,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
           goHome={() => leaveTo({ name: 'home' })}
           newScript={operations.newScript}
           bindClose={bindClose}
+          recoveredFrom={route.recoveredFrom}
         />
       )}
       {view.mode === 'zen' && (

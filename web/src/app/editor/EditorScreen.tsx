@@ -8,7 +8,7 @@ import { memo } from 'preact/compat';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/ElementEditor';
 import type { ElementEditor } from '../../editor/editor';
-import { labelOfType, isElementType } from '../../engine';
+import { fileNameStem, labelOfType, isElementType, writeFountainFile } from '../../engine';
 import {
   ELEMENT_TYPES,
   type Element,
@@ -50,6 +50,10 @@ import { useVersions } from '../../safety/useVersions';
 import { restoredMessage, versionElements, versionsOldestFirst } from '../../safety/versions';
 import { MessageDialog } from '../dialogs';
 import { shellBridge } from '../shell';
+import { autosaveHost, discardAutosave } from '../../safety/autosave';
+import { backupFor } from '../../safety/backup';
+import { useAutosave } from '../../safety/useAutosave';
+import { useMirror, type Mirror } from '../../safety/useMirror';
 import { HistoryPanel } from './HistoryPanel';
 import { ElementBar } from './ElementBar';
 import { speechCueLookup } from './elementLists';
@@ -64,6 +68,8 @@ export interface EditorScreenProps extends ViewProps {
   goHome: () => void;
   newScript: () => void;
   bindClose: BindClose;
+  /** The autosave this script was recovered from, moved aside once the copy's own is written. */
+  recoveredFrom?: string;
 }
 
 interface Current {
@@ -143,10 +149,12 @@ function StatusLine({
   elements,
   current,
   enginePages,
+  mirror,
 }: {
   elements: readonly Element[];
   current: Current;
   enginePages: number | null;
+  mirror: Mirror;
 }) {
   const estimate = useEstimate(elements, enginePages !== null);
   const facts = useMemo(
@@ -184,6 +192,18 @@ function StatusLine({
       </span>
       <span class="status-item" data-status="saved" title="Where this script is saved right now">
         Saved <b>device</b>
+        {mirror.target &&
+          (mirror.lastWriteAt !== null ? (
+            <>
+              {' · '}
+              <b>file</b>
+            </>
+          ) : (
+            <>
+              {' · '}
+              <span class="status-pending">file pending</span>
+            </>
+          ))}
       </span>
       <span class="status-gap" />
       <span class="status-item status-hint desktop-only">
@@ -240,6 +260,26 @@ export function EditorScreen(props: EditorScreenProps) {
     numbers: props.numbers,
     versions: () => versionsOldestFirst(props.store, props.id),
   }));
+  // What the autosave and the mirror write: the file as an export would have it, now.
+  const latestScript = useRef(script);
+  latestScript.current = script;
+  const latestNumbers = useRef(props.numbers);
+  latestNumbers.current = props.numbers;
+  const fileText = () => {
+    const { title, titlePage, elements } = latestScript.current;
+    return writeFountainFile({ title, titlePage, elements }, latestNumbers.current);
+  };
+  const bridge = useMemo(() => shellBridge(window), []);
+  const host = autosaveHost(bridge);
+  useAutosave(host, props.id, fileText, () => {
+    if (props.recoveredFrom) void discardAutosave(host, props.recoveredFrom);
+  });
+  const backup = useMemo(() => backupFor(window, bridge), [bridge]);
+  const mirror = useMirror(
+    backup,
+    fileText,
+    () => `${fileNameStem(latestScript.current.title)}.fountain`,
+  );
   const enginePages = useExactPages(elements, (breaks) => editor.current?.setExactBreaks(breaks));
 
   useEffect(() => {
@@ -568,7 +608,8 @@ export function EditorScreen(props: EditorScreenProps) {
             <HistoryPanel
               listing={versions.listing}
               store={props.store}
-              desktop={shellBridge(window) !== undefined}
+              desktop={bridge !== undefined}
+              mirror={mirror}
               onSave={versions.saveNow}
               onExport={openExport}
               onRestore={restore}
@@ -629,7 +670,12 @@ export function EditorScreen(props: EditorScreenProps) {
           />
         )}
         {drawerShown && <SourceDrawer elements={elements} />}
-        <StatusLine elements={elements} current={current} enginePages={enginePages} />
+        <StatusLine
+          elements={elements}
+          current={current}
+          enginePages={enginePages}
+          mirror={mirror}
+        />
       </div>
       <FileChooser
         chooser={chooser}

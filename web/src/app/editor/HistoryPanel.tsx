@@ -5,6 +5,8 @@
  */
 import { useEffect, useState } from 'preact/hooks';
 import { absoluteTime, relativeTime, sizeText, type VersionListing } from '../../safety/versions';
+import { mirrorStatus } from '../../safety/mirror';
+import type { Mirror } from '../../safety/useMirror';
 import { ConfirmDialog } from '../dialogs';
 import { PulseNote } from '../online/PulseNote';
 import { storagePersisted, type Store } from '../store';
@@ -16,6 +18,7 @@ export interface HistoryPanelProps {
   store: Store;
   /** In the desktop host (the shell bridge is present) rather than a browser. */
   desktop: boolean;
+  mirror: Mirror;
   onSave: () => void;
   onExport: () => void;
   onRestore: (at: string) => void;
@@ -27,6 +30,9 @@ export const kLivesBrowser =
   'This script lives in this browser, on this device. Clearing site data deletes it. Export a copy you keep yourself — that is the backup that survives.';
 export const kNoVersions =
   'No versions yet. One is kept automatically every few minutes as you write.';
+
+export const kBackupUnsupported =
+  'This browser can’t write to a file on its own. Chrome or Edge can — or use the desktop app, where it’s automatic.';
 
 export const confirmRestoreMessage = (when: string) =>
   `Replace the script you have open with the version from ${when}? The current text is saved as a version first, so this can be undone.`;
@@ -58,6 +64,57 @@ function PersistenceNote({ persisted }: { persisted: boolean }) {
   );
 }
 
+/** The backup mirror in one of its four states: unsupported, needing permission, set, none. */
+function BackupSection({ mirror, now }: { mirror: Mirror; now: number }) {
+  const { target } = mirror;
+  let body;
+  if (!mirror.supported) {
+    body = <p class="history-note">{kBackupUnsupported}</p>;
+  } else if (target?.needsPermission) {
+    body = (
+      <>
+        <p class="history-note">
+          <b>{target.label}</b> is still your backup file — this browser just needs permission to
+          write to it again after a reload.
+        </p>
+        <button type="button" class="link-button" onClick={mirror.reconnect}>
+          Reconnect {target.label}
+        </button>
+      </>
+    );
+  } else if (target) {
+    body = (
+      <>
+        <p class="history-note">
+          Mirroring to <b>{target.label}</b> every 30 seconds.
+        </p>
+        <p class="history-note backup-status" data-status="backup">
+          {mirrorStatus(mirror.failed, mirror.lastWriteAt, now)}
+        </p>
+        <button type="button" class="link-button" onClick={mirror.stop}>
+          Stop mirroring
+        </button>
+      </>
+    );
+  } else {
+    body = (
+      <>
+        <p class="history-note">
+          Keep a copy on your own disk, rewritten every 30 seconds as you type.
+        </p>
+        <button type="button" class="link-button" onClick={mirror.choose}>
+          Choose a backup file…
+        </button>
+      </>
+    );
+  }
+  return (
+    <section class="history-backup" aria-label="Backup file">
+      {body}
+    </section>
+  );
+}
+
 export function HistoryPanel(props: HistoryPanelProps) {
   const persisted = usePersisted(!props.desktop);
   const [chosen, setChosen] = useState<string | null>(null);
@@ -71,6 +128,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
       </p>
       {!props.desktop && persisted !== null && <PersistenceNote persisted={persisted} />}
       <PulseNote store={props.store} />
+      <BackupSection mirror={props.mirror} now={now.getTime()} />
       <div class="history-actions">
         <button type="button" class="button small" onClick={props.onSave}>
           Save a version

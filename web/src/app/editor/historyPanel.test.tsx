@@ -3,11 +3,21 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startEngine } from '../../editor/testing';
+import type { Mirror } from '../../safety/useMirror';
 import { webStore } from '../store';
 import { QuotaStorage } from '../testing';
-import { HistoryPanel, kLivesBrowser, kLivesDesktop } from './HistoryPanel';
+import { HistoryPanel, kBackupUnsupported, kLivesBrowser, kLivesDesktop } from './HistoryPanel';
 
 const noop = () => undefined;
+const noMirror: Mirror = {
+  supported: true,
+  target: null,
+  lastWriteAt: null,
+  failed: false,
+  choose: noop,
+  reconnect: noop,
+  stop: noop,
+};
 
 async function show(desktop: boolean, persisted?: () => Promise<boolean>) {
   vi.stubGlobal('navigator', { ...navigator, storage: persisted ? { persisted } : undefined });
@@ -18,6 +28,7 @@ async function show(desktop: boolean, persisted?: () => Promise<boolean>) {
         listing={[]}
         store={webStore(() => new QuotaStorage())}
         desktop={desktop}
+        mirror={noMirror}
         onSave={noop}
         onExport={noop}
         onRestore={noop}
@@ -58,5 +69,58 @@ describe('History panel notes', () => {
     const notes = await show(false, persisted);
     expect(notes.lives).toBe(kLivesBrowser);
     expect(notes.persistence).toMatch(text);
+  });
+});
+
+describe('History panel backup section', () => {
+  const section = (mirror: Partial<Mirror>) => {
+    const mount = document.createElement('div');
+    render(
+      <HistoryPanel
+        listing={[]}
+        desktop={true}
+        mirror={{ ...noMirror, ...mirror }}
+        onSave={noop}
+        onExport={noop}
+        onRestore={noop}
+      />,
+      mount,
+    );
+    const backup = mount.querySelector('.history-backup')!;
+    return {
+      text: backup.textContent,
+      bold: backup.querySelector('b')?.textContent ?? null,
+      buttons: [...backup.querySelectorAll('button')].map((button) => button.textContent),
+    };
+  };
+
+  it('shows each of its four states in its own words', () => {
+    expect(section({ supported: false })).toEqual({
+      text: kBackupUnsupported,
+      bold: null,
+      buttons: [],
+    });
+    expect(section({ target: { label: 'night.fountain', needsPermission: true } })).toEqual({
+      text:
+        'night.fountain is still your backup file — this browser just needs permission to write ' +
+        'to it again after a reload.Reconnect night.fountain',
+      bold: 'night.fountain',
+      buttons: ['Reconnect night.fountain'],
+    });
+    expect(section({ target: { label: 'night.fountain' } })).toEqual({
+      text: 'Mirroring to night.fountain every 30 seconds.Waiting for the first change…Stop mirroring',
+      bold: 'night.fountain',
+      buttons: ['Stop mirroring'],
+    });
+    expect(section({})).toEqual({
+      text: 'Keep a copy on your own disk, rewritten every 30 seconds as you type.Choose a backup file…',
+      bold: null,
+      buttons: ['Choose a backup file…'],
+    });
+  });
+
+  it('says when the last write failed', () => {
+    const failed = section({ target: { label: 'b.fountain' }, failed: true });
+    expect(failed.text).toContain('The last write failed. Check the file still exists.');
   });
 });
