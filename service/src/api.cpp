@@ -86,6 +86,10 @@ Response method_not_allowed(std::string_view allowed) {
   return response;
 }
 
+Response storage_unavailable() {
+  return json_response(503, Json{{"error", "storage unavailable"}}.dump());
+}
+
 Response unauthorized() {
   Response response = text_response(401);
   response.headers.emplace_back("WWW-Authenticate", "Bearer");
@@ -121,7 +125,31 @@ std::optional<std::vector<std::string>> pulse_keys(std::string_view body) {
 }
 
 Api::Api(Storage& storage, ApiSettings settings, Clock clock)
-    : storage_(storage), settings_(std::move(settings)), clock_(std::move(clock)) {}
+    : storage_(storage),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      pulses_(storage) {}
+
+void Api::answer(const Request& request, std::string_view path, std::string_view query,
+                 Reply reply) {
+  if (path != "/api/pulse" || request.method != "POST") {
+    reply(answer_now(request, path, query));
+    return;
+  }
+  auto keys = pulse_keys(request.body);
+  if (!keys) {
+    reply(with_cors(text_response(400)));
+    return;
+  }
+  const auto today = std::chrono::floor<std::chrono::days>(clock_());
+  pulses_.add(day_text(today), std::move(*keys), [reply = std::move(reply)](bool stored) {
+    reply(with_cors(stored ? text_response(204) : storage_unavailable()));
+  });
+}
+
+void Api::close() {
+  pulses_.stop();
+}
 
 bool Api::authorized(const Request& request, const std::string& token) const {
   constexpr std::string_view kScheme = "Bearer ";
@@ -141,7 +169,7 @@ bool Api::authorized(const Request& request, const std::string& token) const {
   return CRYPTO_memcmp(expected.data(), offered.data(), expected.size()) == 0;
 }
 
-Response Api::answer(const Request& request, std::string_view path, std::string_view query) {
+Response Api::answer_now(const Request& request, std::string_view path, std::string_view query) {
   try {
     if (path == "/version.json") return version_manifest(request);
     if (path == "/api/pulse") return pulse(request, query);
@@ -151,7 +179,7 @@ Response Api::answer(const Request& request, std::string_view path, std::string_
     }
     return text_response(404);
   } catch (const StorageError&) {
-    return json_response(503, Json{{"error", "storage unavailable"}}.dump());
+    return storage_unavailable();
   }
 }
 
@@ -176,14 +204,7 @@ Response Api::pulse(const Request& request, std::string_view query) {
     response.headers.emplace_back("Access-Control-Max-Age", "86400");
     return response;
   }
-  const auto now = clock_();
-  const auto today = std::chrono::floor<std::chrono::days>(now);
-  if (request.method == "POST") {
-    const auto keys = pulse_keys(request.body);
-    if (!keys) return with_cors(text_response(400));
-    storage_.add_pulse(day_text(today), *keys);
-    return with_cors(text_response(204));
-  }
+  const auto today = std::chrono::floor<std::chrono::days>(clock_());
   if (request.method != "GET") return method_not_allowed("GET, POST, OPTIONS");
 
   if (!settings_.pulse_token) return text_response(404);

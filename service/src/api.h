@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "exchange.h"
+#include "pulse_writer.h"
 #include "storage.h"
 
 namespace fennel::service {
@@ -36,13 +37,20 @@ std::size_t body_limit(std::string_view method, std::string_view path);
 // the body is not an acceptable pulse.
 std::optional<std::vector<std::string>> pulse_keys(std::string_view body);
 
+// Where an answer goes; called once, on any thread.
+using Reply = std::function<void(Response)>;
+
 class Api {
  public:
   Api(Storage& storage, ApiSettings settings, Clock clock);
 
-  Response answer(const Request& request, std::string_view path, std::string_view query);
+  // Answers at once, or for a pulse once it is stored.
+  void answer(const Request& request, std::string_view path, std::string_view query, Reply reply);
+  // Stores the pulses still waiting; pulses after this are answered 503.
+  void close();
 
  private:
+  Response answer_now(const Request& request, std::string_view path, std::string_view query);
   Response version_manifest(const Request& request);
   Response pulse(const Request& request, std::string_view query);
   Response share_create(const Request& request);
@@ -52,6 +60,7 @@ class Api {
   Storage& storage_;
   ApiSettings settings_;
   Clock clock_;
+  PulseWriter pulses_;
 };
 
 }  // namespace fennel::service

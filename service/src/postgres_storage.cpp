@@ -33,15 +33,20 @@ class PostgresStorage final : public Storage {
   }
   ~PostgresStorage() override { PQfinish(connection_); }
 
-  void add_pulse(std::string_view day, std::span<const std::string> keys) override {
-    // One statement counts the day and every key, so the pulse is counted whole or not at all.
-    std::string sql =
-        "INSERT INTO pulse_counts (day, key, count) SELECT $1, k, 1 FROM unnest($2::text[]) AS k "
-        "ON CONFLICT (day, key) DO UPDATE SET count = pulse_counts.count + 1";
-    std::string array = "{\"\"";
-    for (const std::string& key : keys) array += ",\"" + key + "\"";  // keys are [a-z0-9.:-]
-    array += "}";
-    run(sql.c_str(), {std::string(day), array});
+  void add_pulse_counts(std::span<const PulseCount> counts) override {
+    // One statement adds every count, so a batch is counted whole or not at all. Days and keys
+    // are [0-9a-z.:-] only, so they need no quoting inside the array literals.
+    std::string days = "{", keys = "{", amounts = "{";
+    for (const PulseCount& count : counts) {
+      const char* comma = days.size() > 1 ? "," : "";
+      days += comma + ("\"" + count.day + "\"");
+      keys += comma + ("\"" + count.key + "\"");
+      amounts += comma + std::to_string(count.count);
+    }
+    run("INSERT INTO pulse_counts (day, key, count) "
+        "SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[]) "
+        "ON CONFLICT (day, key) DO UPDATE SET count = pulse_counts.count + EXCLUDED.count",
+        {days + "}", keys + "}", amounts + "}"});
   }
 
   std::vector<PulseCount> pulse_counts(std::string_view first_day,

@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include <algorithm>
+#include <future>
 
 namespace fennel::service {
 namespace {
@@ -71,19 +72,25 @@ bool Routes::host_allowed(std::string_view host) const {
          allowed_hosts_.end();
 }
 
-Response Routes::answer(const Request& request) {
+void Routes::answer(const Request& request, Reply reply) {
   // A page on another site must not reach this server through a name that resolves to it.
-  if (!host_allowed(request.host)) return text_response(421);
+  if (!host_allowed(request.host)) return reply(text_response(421));
   const auto path = request_path(request.target);
-  if (!path) return text_response(400);
+  if (!path) return reply(text_response(400));
   if (is_api_path(*path)) {
     const std::size_t question = request.target.find('?');
     const std::string_view query = question == std::string::npos
                                        ? std::string_view()
                                        : std::string_view(request.target).substr(question + 1);
-    return api_.answer(request, *path, query.substr(0, query.find('#')));
+    return api_.answer(request, *path, query.substr(0, query.find('#')), std::move(reply));
   }
-  return files_.answer(request, *path);
+  reply(files_.answer(request, *path));
+}
+
+Response Routes::answer(const Request& request) {
+  std::promise<Response> answered;
+  answer(request, [&answered](Response response) { answered.set_value(std::move(response)); });
+  return answered.get_future().get();
 }
 
 }  // namespace fennel::service

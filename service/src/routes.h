@@ -27,6 +27,9 @@ class Routes {
   // "fennel.app:443"); compared without case.
   Routes(StaticFiles& files, Api& api, std::vector<std::string> allowed_hosts);
 
+  // Answers at once, or (a pulse) once the answer is known; `reply` may run on another thread.
+  void answer(const Request& request, Reply reply);
+  // The same, waiting for the answer.
   Response answer(const Request& request);
 
  private:

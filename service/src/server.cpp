@@ -113,9 +113,15 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void respond() {
-    const bool head_only = request_.method == "HEAD";
     keep_alive_ = parser_->get().keep_alive();
-    send(shared_.routes.answer(request_), head_only);
+    shared_.routes.answer(request_, [self = shared_from_this()](Response response) mutable {
+      // A stored pulse is answered from the writer's thread; the session goes on in its own.
+      auto executor = self->stream_.get_executor();
+      net::dispatch(executor, [self = std::move(self), response = std::move(response)]() mutable {
+        const bool head_only = self->request_.method == "HEAD";
+        self->send(std::move(response), head_only);
+      });
+    });
   }
 
   // Answers a request that cannot be read on, and ends the connection.
@@ -294,6 +300,8 @@ int run_service(const ServiceOptions& options, std::ostream& out, std::ostream& 
   for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&context] { context.run(); });
   context.run();
   for (std::thread& worker : workers) worker.join();
+  // Pulses already taken are stored before the process ends.
+  api.close();
   return 0;
 }
 

@@ -97,8 +97,8 @@ class SqliteStorage final : public Storage {
       rollback_ = std::make_unique<Statement>(db_, "ROLLBACK");
       count_ = std::make_unique<Statement>(
           db_,
-          "INSERT INTO pulse_counts (day, key, count) VALUES (?1, ?2, 1) "
-          "ON CONFLICT (day, key) DO UPDATE SET count = count + 1");
+          "INSERT INTO pulse_counts (day, key, count) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT (day, key) DO UPDATE SET count = count + excluded.count");
       read_counts_ = std::make_unique<Statement>(
           db_, "SELECT day, key, count FROM pulse_counts WHERE day >= ?1 AND day <= ?2");
       insert_share_ = std::make_unique<Statement>(
@@ -128,12 +128,13 @@ class SqliteStorage final : public Storage {
     sqlite3_close(db_);
   }
 
-  void add_pulse(std::string_view day, std::span<const std::string> keys) override {
+  void add_pulse_counts(std::span<const PulseCount> counts) override {
     std::lock_guard lock(mutex_);
     begin_->run();
     try {
-      count_->bind(1, day).bind(2, std::string_view("")).run();
-      for (const std::string& key : keys) count_->bind(1, day).bind(2, key).run();
+      for (const PulseCount& count : counts) {
+        count_->bind(1, count.day).bind(2, count.key).bind(3, count.count).run();
+      }
       commit_->run();
     } catch (...) {
       count_->reset();

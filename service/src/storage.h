@@ -40,8 +40,8 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
-  // Counts one pulse of `day`: the day's total and each of `keys` once, all or nothing.
-  virtual void add_pulse(std::string_view day, std::span<const std::string> keys) = 0;
+  // Adds each count to its counter (created at 0), all or nothing.
+  virtual void add_pulse_counts(std::span<const PulseCount> counts) = 0;
   // Every counter of the days from `first_day` to `last_day`, both included.
   virtual std::vector<PulseCount> pulse_counts(std::string_view first_day,
                                                std::string_view last_day) = 0;
