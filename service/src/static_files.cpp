@@ -1,5 +1,7 @@
 #include "static_files.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -16,27 +18,26 @@ StaticFiles::StaticFiles(fs::path root, std::string service_origin)
 
 std::shared_ptr<const StaticFiles::File> StaticFiles::find(const std::string& name) {
   const fs::path file = root_ / name;
-  std::error_code error;
-  const fs::file_status status = fs::status(file, error);
-  if (error || !fs::is_regular_file(status)) return nullptr;
-  const auto modified = fs::last_write_time(file, error);
-  if (error) return nullptr;
-  const auto size = fs::file_size(file, error);
-  if (error) return nullptr;
+  // One stat per request tells whether the kept copy is still the file on disk.
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  const std::int64_t modified_ns =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
   {
     std::shared_lock lock(mutex_);
     const auto it = files_.find(name);
-    if (it != files_.end() && it->second->modified == modified && it->second->size == size) {
+    if (it != files_.end() && it->second->modified_ns == modified_ns &&
+        it->second->size == status.st_size) {
       return it->second;
     }
   }
-  return load(name, file, modified, size);
+  return load(name, file, modified_ns, status.st_size);
 }
 
 std::shared_ptr<const StaticFiles::File> StaticFiles::load(const std::string& name,
                                                            const fs::path& file,
-                                                           fs::file_time_type modified,
-                                                           std::uintmax_t size) {
+                                                           std::int64_t modified_ns,
+                                                           std::int64_t size) {
   std::error_code error;
   // A symbolic link may point anywhere; only files whose real place is inside the root are served.
   const fs::path real = fs::canonical(file, error);
@@ -47,7 +48,7 @@ std::shared_ptr<const StaticFiles::File> StaticFiles::load(const std::string& na
   if (!in) return nullptr;
 
   auto entry = std::make_shared<File>();
-  entry->modified = modified;
+  entry->modified_ns = modified_ns;
   entry->size = size;
   entry->bytes = std::make_shared<const std::string>(text.str());
   entry->entity_tag = site::entity_tag(*entry->bytes);

@@ -24,15 +24,15 @@ class StaticFiles {
 
  private:
   struct File {
-    std::filesystem::file_time_type modified;
-    std::uintmax_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t size = 0;
     std::shared_ptr<const std::string> bytes;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string entity_tag;
   };
   std::shared_ptr<const File> find(const std::string& name);
   std::shared_ptr<const File> load(const std::string& name, const std::filesystem::path& file,
-                                   std::filesystem::file_time_type modified, std::uintmax_t size);
+                                   std::int64_t modified_ns, std::int64_t size);
 
   std::filesystem::path root_;
   std::string root_prefix_;
