@@ -152,7 +152,12 @@ http {
   console.log(
     `\nfennel serve under load: ${kConnections} connections, ${kSeconds} s each, loopback`,
   );
-  row('nginx, static "/"', `${nginxStatic.rate.toFixed(0)} req/s`, 'reference', true);
+  row(
+    'nginx, static "/"',
+    `${nginxStatic.rate.toFixed(0)} req/s`,
+    `reference (p99 ${nginxStatic.p99.toFixed(1)} ms)`,
+    true,
+  );
   row(
     'fennel serve, static "/"',
     `${serveStatic.rate.toFixed(0)} req/s`,
