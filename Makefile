@@ -96,6 +96,7 @@ bench: build
 	@node bench/editor_bench.mjs build/bench-release/reference.fountain
 	@node bench/export_bench.mjs build/bench-release/reference.fountain
 	@node bench/page_marks_bench.mjs build/bench-release/reference.fountain
+	@node bench/serve_bench.mjs
 
 FUZZ_SECONDS ?= 60
 fuzz: setup
