@@ -81,13 +81,14 @@ std::uint8_t* fennel_layout_layout(fennel::Engine* engine, const char* elements,
 }
 
 // The same layout reduced to what the editor takes from it after every pause in typing:
-// {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...]}. The full result carries
+// {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...],"eighths":[...]}, the last
+// being each scene's printed length in eighths of a page. The full result carries
 // every glyph (megabytes for a feature script), too much to cross into the page each time.
 std::uint8_t* fennel_layout_paginate(fennel::Engine* engine, const char* elements,
                                      const char* options) {
   using namespace fennel;
-  LayoutResult result = engine->layout(read_element_list_json(elements),
-                                       LayoutOptions{is_true(parse(options), "numbers")});
+  const ElementList list = read_element_list_json(elements);
+  LayoutResult result = engine->layout(list, LayoutOptions{is_true(parse(options), "numbers")});
   std::string out = "{\"pages\":[";
   for (std::size_t i = 0; i < result.pages.size(); ++i) {
     const Page& page = result.pages[i];
@@ -100,6 +101,12 @@ std::uint8_t* fennel_layout_paginate(fennel::Engine* engine, const char* element
   for (std::size_t i = 0; i < result.page_of.size(); ++i) {
     if (i > 0) out += ',';
     out += std::to_string(result.page_of[i]);
+  }
+  out += "],\"eighths\":[";
+  const std::vector<int> eighths = scene_eighths(list, result);
+  for (std::size_t i = 0; i < eighths.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(eighths[i]);
   }
   out += "]}";
   return block(out);

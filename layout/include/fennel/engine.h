@@ -101,6 +101,12 @@ struct EngineOrError {
 // Loads the three fonts in the order latin, Malayalam, Tamil and builds the shaper.
 EngineOrError create_engine(const FontLoader& load_font);
 
+// Each scene's length on the printed page in eighths of a page, in heading order. A scene
+// runs from the top of its heading's first line to the top of the next heading's (the
+// white space a page break leaves belongs to the scene before it); the last runs to the
+// bottom of the script's last line. Rounded to the nearest eighth, never below one.
+std::vector<int> scene_eighths(const ElementList& elements, const LayoutResult& result);
+
 // The layout result as JSON text:
 // {"pages":[{"number","firstElement","lines":[...]}],"pageOf":[...]}.
 std::string layout_to_json(const LayoutResult& result);

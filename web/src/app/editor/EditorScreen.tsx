@@ -8,7 +8,7 @@ import { memo } from 'preact/compat';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/ElementEditor';
 import type { ElementEditor } from '../../editor/editor';
-import { labelOfType, isElementType } from '../../engine';
+import { analyzeScript, labelOfType, isElementType } from '../../engine';
 import {
   ELEMENT_TYPES,
   type Element,
@@ -44,6 +44,9 @@ import { restoredMessage, versionElements, versionsOldestFirst } from '../../saf
 import { MessageDialog } from '../dialogs';
 import { shellBridge } from '../shell';
 import { HistoryPanel } from './HistoryPanel';
+import { AnalysisPanel } from './AnalysisPanel';
+import { RenameDialog } from './RenameDialog';
+import { renameCommand, renameList, renamedMessage, renamePlan } from '../../editor/rename';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -128,15 +131,33 @@ function useEstimate(elements: readonly Element[], engineKnown: boolean): Estima
   return estimate;
 }
 
+/** How long the status line says "just now" after Ctrl+S. */
+const kSavedNowMs = 2500;
+
+/** True for a while after each count change above zero. */
+function useRecent(count: number): boolean {
+  const [recent, setRecent] = useState(false);
+  useEffect(() => {
+    if (count === 0) return;
+    setRecent(true);
+    const timer = setTimeout(() => setRecent(false), kSavedNowMs);
+    return () => clearTimeout(timer);
+  }, [count]);
+  return recent;
+}
+
 function StatusLine({
   elements,
   current,
   enginePages,
+  savedNow,
 }: {
   elements: readonly Element[];
   current: Current;
   enginePages: number | null;
+  savedNow: number;
 }) {
+  const justSaved = useRecent(savedNow);
   const estimate = useEstimate(elements, enginePages !== null);
   const facts = useMemo(
     () => statusFacts(elements, enginePages, estimate),
@@ -173,6 +194,7 @@ function StatusLine({
       </span>
       <span class="status-item" data-status="saved" title="Where this script is saved right now">
         Saved <b>device</b>
+        {justSaved && <span class="status-just-saved"> just now</span>}
       </span>
       <span class="status-gap" />
       <span class="status-item status-hint desktop-only">
@@ -208,6 +230,9 @@ export function EditorScreen(props: EditorScreenProps) {
   const chooser = useRef<FileChooserHandle>(null);
   const platform = useMemo(() => detectPlatform(), []);
   const [historyOpen, setHistoryOpen] = useState(false);
+  const [analysisOpen, setAnalysisOpen] = useState(false);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [eighths, setEighths] = useState<number[] | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   // What the script editor is created from; a restore hands it a new list and a new key,
   // which re-creates the editor with the restored elements as one fresh content.
@@ -217,7 +242,20 @@ export function EditorScreen(props: EditorScreenProps) {
     () => ({ ...initial, title, elements, pad, titlePage }),
     [initial, title, elements, pad, titlePage],
   );
-  useLibrarySave(props.store, props.id, script, props.bindClose);
+  const saveNow = useLibrarySave(props.store, props.id, script, props.bindClose);
+  const [savedNow, setSavedNow] = useState(0);
+  // Ctrl or ⌘ with S writes the script at once, where the browser would save the page.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
+      if (event.key.toLowerCase() !== 's') return;
+      event.preventDefault();
+      saveNow();
+      setSavedNow((n) => n + 1);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [saveNow]);
   const versions = useVersions(props.store, props.id, script);
   const { openExport, exportView } = useExport(() => ({
     id: props.id,
@@ -225,7 +263,14 @@ export function EditorScreen(props: EditorScreenProps) {
     numbers: props.numbers,
     versions: () => versionsOldestFirst(props.store, props.id),
   }));
-  const enginePages = useExactPages(elements, (breaks) => editor.current?.setExactBreaks(breaks));
+  const enginePages = useExactPages(elements, (breaks, lengths) => {
+    editor.current?.setExactBreaks(breaks);
+    setEighths(lengths);
+  });
+  const analysis = useMemo(
+    () => (analysisOpen ? analyzeScript(elements) : null),
+    [analysisOpen, elements],
+  );
 
   useEffect(() => {
     document.title = windowTitle(title);
@@ -281,14 +326,35 @@ export function EditorScreen(props: EditorScreenProps) {
   const closePadNow = padSheet.closeNow;
   // One side panel at a time: the pad makes way at once for History, History for the pad.
   const togglePad = () => {
-    if (padSheet.state !== 'open') setHistoryOpen(false);
+    if (padSheet.state !== 'open') {
+      setHistoryOpen(false);
+      setAnalysisOpen(false);
+    }
     padSheet.toggle();
   };
   const toggleHistory = () => {
     if (historyOpen) return setHistoryOpen(false);
     closePadNow();
+    setAnalysisOpen(false);
     versions.refresh();
     setHistoryOpen(true);
+  };
+  const openAnalysis = () => {
+    closePadNow();
+    setHistoryOpen(false);
+    setAnalysisOpen(true);
+  };
+  const toggleAnalysis = () => (analysisOpen ? setAnalysisOpen(false) : openAnalysis());
+  // Counted over the script and the pad as they are before the change.
+  const renamePlanOf = (name: string) => renamePlan(name, [...elements, ...pad]);
+  const applyRename = (oldName: string, newName: string, mentions: boolean) => {
+    const plan = renamePlanOf(oldName);
+    const options = { mentions };
+    setRenaming(null);
+    editor.current?.run(renameCommand(oldName, newName, options));
+    if (padEditor.current) padEditor.current.run(renameCommand(oldName, newName, options));
+    else setPad((old) => renameList(old, oldName, newName, options) ?? old);
+    setMessage(renamedMessage(oldName, newName, plan, options));
   };
   const restore = (at: string) => {
     const version = versions.takeForRestore(at);
@@ -329,6 +395,8 @@ export function EditorScreen(props: EditorScreenProps) {
           shortcut: shortcut(platform, 'Z', true),
           action: () => act((e) => e.redo()),
         },
+        'rule',
+        { label: 'Rename character…', action: openAnalysis },
       ],
     },
     {
@@ -370,6 +438,7 @@ export function EditorScreen(props: EditorScreenProps) {
         { label: 'Outline', checked: outlineShown, action: () => setOutlineShown(!outlineShown) },
         'rule',
         { label: 'Pad', checked: padOpen, action: togglePad },
+        { label: 'Analysis', checked: analysisOpen, action: toggleAnalysis },
         { label: 'History', checked: historyOpen, action: toggleHistory },
         'rule',
         {
@@ -417,6 +486,13 @@ export function EditorScreen(props: EditorScreenProps) {
           onClick={titleSheet.toggle}
         />
         <ToggleItem icon="✎" label="Pad" item="pad" pressed={padOpen} onClick={togglePad} />
+        <ToggleItem
+          icon="◔"
+          label="Analysis"
+          item="analysis"
+          pressed={analysisOpen}
+          onClick={toggleAnalysis}
+        />
         <ToggleItem
           icon="↺"
           label="History"
@@ -493,6 +569,9 @@ export function EditorScreen(props: EditorScreenProps) {
               }}
             />
           )}
+          {analysis && (
+            <AnalysisPanel analysis={analysis} eighths={eighths} onRename={setRenaming} />
+          )}
           {historyOpen && (
             <HistoryPanel
               listing={versions.listing}
@@ -515,13 +594,26 @@ export function EditorScreen(props: EditorScreenProps) {
           )}
         </div>
         {drawerShown && <SourceDrawer elements={elements} />}
-        <StatusLine elements={elements} current={current} enginePages={enginePages} />
+        <StatusLine
+          elements={elements}
+          current={current}
+          enginePages={enginePages}
+          savedNow={savedNow}
+        />
       </div>
       <FileChooser
         chooser={chooser}
         onFile={(name, text) => postCommand(window, 'open-fountain', { name, text })}
       />
       {exportView}
+      {renaming !== null && (
+        <RenameDialog
+          oldName={renaming}
+          plan={renamePlanOf(renaming)}
+          onCancel={() => setRenaming(null)}
+          onRename={(newName, mentions) => applyRename(renaming, newName, mentions)}
+        />
+      )}
       {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
     </div>
   );

@@ -2,7 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import type { LayoutEngine, LayoutResult } from '../../engine/layout';
+import type { LayoutEngine, Pagination } from '../../engine/layout';
 import type { Element } from '../../engine/types';
 import { el, startEngine } from '../../editor/testing';
 import type { PageBreak } from '../../editor/pageMarks';
@@ -77,14 +77,10 @@ async function flush() {
 }
 
 describe('exact pages', () => {
-  const page = (number: number, firstElement: number | null) => ({
-    number,
-    lines: [],
-    firstElement,
-  });
-  const result = (...firsts: (number | null)[]): LayoutResult => ({
-    pages: firsts.map((first, i) => page(i + 1, first)),
+  const result = (...firsts: (number | null)[]): Pagination => ({
+    pages: firsts.map((first, i) => ({ number: i + 1, firstElement: first })),
     pageOf: [],
+    eighths: [],
   });
 
   it('turns pages after the first into breaks', () => {
@@ -108,20 +104,20 @@ describe('exact pages', () => {
     return { seen, show };
   }
 
-  it('lays out 400 ms after the last change and drops a result overtaken by a change', async () => {
+  it('paginates 400 ms after the last change and drops a result overtaken by a change', async () => {
     vi.useFakeTimers();
-    const pending: ((r: LayoutResult) => void)[] = [];
-    const layout = vi.fn(() => new Promise<LayoutResult>((resolve) => pending.push(resolve)));
-    const engine = { layout } as unknown as LayoutEngine;
+    const pending: ((r: Pagination) => void)[] = [];
+    const paginate = vi.fn(() => new Promise<Pagination>((resolve) => pending.push(resolve)));
+    const engine = { paginate } as unknown as LayoutEngine;
     const { seen, show } = harness(() => Promise.resolve(engine));
     const first = [el('action', 'a')];
     show(first);
     vi.advanceTimersByTime(kLayoutDelayMs - 1);
     await flush();
-    expect(layout).not.toHaveBeenCalled();
+    expect(paginate).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
     await flush();
-    expect(layout).toHaveBeenCalledTimes(1);
+    expect(paginate).toHaveBeenCalledTimes(1);
 
     show([el('action', 'b')]); // a change while the first layout is on its way
     pending[0]!(result(0, 5));
