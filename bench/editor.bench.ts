@@ -9,6 +9,8 @@ import { startEngine, makeEditor } from '../web/src/editor/testing';
 import { elementsFromDoc } from '../web/src/editor/schema';
 import type { Element } from '../web/src/engine/types';
 import type { Node as PmNode } from 'prosemirror-model';
+import { buildVocabularies, completionsFor } from '../web/src/editor/suggestions';
+import { hitsIn, matchExpression } from '../web/src/editor/find';
 
 const path = process.env.FENNEL_BENCH_SCRIPT;
 if (!path) throw new Error('set FENNEL_BENCH_SCRIPT to a Fountain file');
@@ -35,5 +37,27 @@ describe(`change report, ${elements.length} elements`, () => {
   });
   bench('one keystroke through the editor (jsdom, no paint)', () => {
     editor.view.dispatch(editor.view.state.tr.insertText('a', at));
+  });
+});
+
+describe(`suggestions and find, ${elements.length} elements`, () => {
+  const cue = elements.findIndex((e, i) => i >= middle && e.type === 'character');
+  const vocabularies = buildVocabularies(elements, cue, []);
+  bench('vocabularies, built from the whole script', () => {
+    buildVocabularies(elements, cue, []);
+  });
+  bench('completions for a cue, vocabularies built', () => {
+    completionsFor(vocabularies, 'character', 'R', cue);
+  });
+  const whole = { matchCase: false, wholeWord: true };
+  const doc = editor.view.state.doc;
+  bench('find "Ravi" (whole word) over the whole script', () => {
+    hitsIn(doc, matchExpression('Ravi', whole));
+  });
+  bench('find "the" over the whole script', () => {
+    hitsIn(doc, matchExpression('the', { matchCase: false, wholeWord: false }));
+  });
+  bench('find "the" through the editor, highlights drawn (jsdom)', () => {
+    editor.setFind('the', { matchCase: false, wholeWord: false });
   });
 });

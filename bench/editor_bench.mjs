@@ -49,8 +49,12 @@ async function typeAndCollect(page) {
   return { count: samples.length, median: at(0.5), p95: at(0.95) };
 }
 
-/** The script editor with the reference script, the cursor in the middle of it. */
-async function scriptEditor(extraArgs) {
+/**
+ * The script editor with the reference script, the cursor at the end of the middle element of
+ * `type`; with `find`, the find bar open on that query first (every keystroke then searches
+ * the whole script again).
+ */
+async function scriptEditor(extraArgs, { type = 'action', find = null } = {}) {
   const app = await startApp({ extraArgs });
   const { page } = await openPage(app);
   await openFountain(page, 'feature.fountain', text);
@@ -62,8 +66,12 @@ async function scriptEditor(extraArgs) {
   );
   const elements = await page.locator('.ProseMirror .el').count();
   const pages = await page.locator('[data-status="pages"]').innerText();
-  await page.evaluate(() => {
-    const actions = document.querySelectorAll('.ProseMirror .el-action');
+  if (find) {
+    await page.keyboard.press('Control+f');
+    await page.getByRole('textbox', { name: 'Find', exact: true }).fill(find);
+  }
+  await page.evaluate((type) => {
+    const actions = document.querySelectorAll(`.ProseMirror .el-${type}`);
     const target = actions[Math.floor(actions.length / 2)];
     target.scrollIntoView({ block: 'center' });
     const range = document.createRange();
@@ -73,7 +81,7 @@ async function scriptEditor(extraArgs) {
     selection.removeAllRanges();
     selection.addRange(range);
     target.closest('.ProseMirror').focus();
-  });
+  }, type);
   await page.waitForTimeout(300);
   await recordKeystrokes(page);
   return { app, page, elements, pages };
@@ -103,6 +111,8 @@ const row = (name, value, budget = '') =>
 const pair = (m) => `${m.median.toFixed(2)} / ${m.p95.toFixed(2)} ms`;
 
 const unpaced = await measure(() => scriptEditor(kUnpacedFrames));
+const inCue = await measure(() => scriptEditor(kUnpacedFrames, { type: 'character' }));
+const finding = await measure(() => scriptEditor(kUnpacedFrames, { find: 'the' }));
 const paced = await measure(() => scriptEditor([]));
 const floor = await measure(emptyPage);
 console.log(
@@ -110,5 +120,7 @@ console.log(
 );
 row('keystroke to paint, median', `${unpaced.median.toFixed(2)} ms`);
 row('keystroke to paint, p95', `${unpaced.p95.toFixed(2)} ms`, `budget ${kBudgetMs} ms`);
+row('  typing a cue, suggestions on show, median / p95', pair(inCue), `budget ${kBudgetMs} ms`);
+row('  find bar open on "the", median / p95', pair(finding), `budget ${kBudgetMs} ms`);
 row('at the display frame rate, median / p95', pair(paced));
 row('  floor: an empty editable page, median / p95', pair(floor));

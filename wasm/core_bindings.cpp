@@ -27,6 +27,7 @@
 #include "fennel/plaintext.h"
 #include "fennel/project.h"
 #include "fennel/record.h"
+#include "fennel/text.h"
 
 namespace fennel {
 namespace {
@@ -254,6 +255,19 @@ const std::unordered_map<std::string_view, Operation>& operations() {
        [](const Args& a) {
          std::optional<ElementType> type = type_arg(a, "type");
          return json_string(type ? type_label(*type) : std::string_view());
+       }},
+      // Names compare by their trimmed upper-cased text; one call keys a whole list.
+      {"nameKeys",
+       [](const Args& a) {
+         Json texts = Json::parse(a.json("texts"), nullptr, false);
+         Json keys = Json::array();
+         if (texts.is_array()) {
+           for (const Json& text : texts) {
+             keys.push_back(text.is_string() ? to_upper(trim(text.get_ref<const std::string&>()))
+                                             : std::string());
+           }
+         }
+         return dump(keys);
        }},
       {"isUpperType",
        [](const Args& a) {

@@ -241,3 +241,11 @@ export function fakeDesktopBridge() {
     },
   };
 }
+
+/** Starts a new script from the home screen, its editor focused; answers its library id. */
+export async function newScript(page) {
+  await page.getByRole('button', { name: 'New script', exact: true }).first().click();
+  await page.locator('.screen.editor .editor-host .ProseMirror').waitFor();
+  await page.waitForFunction(() => document.activeElement?.closest('.editor-host'));
+  return (await library(page))[0].id;
+}

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { library, openPage, repo, startApp, stored } from './harness.mjs';
+import { newScript, openPage, repo, startApp, stored } from './harness.mjs';
 
 const shots = join(repo, 'build/screens');
 let app;
@@ -16,13 +16,6 @@ before(async () => {
 after(async () => {
   await app?.stop();
 });
-
-async function newScript(page) {
-  await page.getByRole('button', { name: 'New script', exact: true }).first().click();
-  await page.locator('.screen.editor .editor-host .ProseMirror').waitFor();
-  await page.waitForFunction(() => document.activeElement?.closest('.editor-host'));
-  return (await library(page))[0].id;
-}
 
 /** The stored record once the save after the last change has run. */
 async function saved(page, id) {

@@ -3,7 +3,7 @@
  * maps in their fixed order, reporting its element list and current element after every
  * change. One instance edits the script, another the pad; the screen keeps the handle.
  */
-import { history, redo, undo } from 'prosemirror-history';
+import { closeHistory, history, redo, undo } from 'prosemirror-history';
 import type { Node as PmNode } from 'prosemirror-model';
 import { EditorState, Plugin, Selection, TextSelection, type Command } from 'prosemirror-state';
 import { keymap } from 'prosemirror-keymap';
@@ -13,12 +13,14 @@ import { isEscapeHandled, markEscapeHandled } from '../app/escape';
 import { makeIdsUnique } from '../engine';
 import type { Element, ElementType } from '../engine/types';
 import { dualPlugin } from './dualPlugin';
+import * as find from './find';
 import { idsPlugin } from './ids';
 import {
   baseKeys,
   cueOfSelection,
   currentElement,
   elementKeymap,
+  isBoundary,
   setType,
   toggleDual,
 } from './keys';
@@ -80,6 +82,8 @@ export class ElementEditor {
   private list: Element[];
   private destroyed = false;
   private readonly window: RenderWindow | null;
+  /** The last change was an element boundary, so the next one starts an undo step. */
+  private afterBoundary = false;
 
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
@@ -91,6 +95,7 @@ export class ElementEditor {
     plugins.push(
       dualPlugin(),
       idsPlugin(),
+      find.findPlugin(),
       history({ depth: kHistoryDepth, newGroupDelay: kHistoryGroupMs }),
       placeholderPlugin(),
       this.suggestionKeys(),
@@ -152,6 +157,20 @@ export class ElementEditor {
   undo = () => this.run(undo);
   redo = () => this.run(redo);
 
+  findState = (): find.FindState => find.findState(this.view.state);
+  setFind = (query: string, options: find.FindOptions) => {
+    if (!this.destroyed) find.setQuery(this.view, query, options);
+  };
+  findStep = (by: 1 | -1) => {
+    if (!this.destroyed) find.step(this.view, by);
+  };
+  replaceCurrent = (replacement: string) => {
+    if (!this.destroyed) find.replaceCurrent(this.view, replacement);
+  };
+  /** Replaces every match of the query set on this editor; answers how many. */
+  replaceAll = (replacement: string): number =>
+    this.destroyed ? 0 : find.replaceAll(this.view, replacement);
+
   /** Null when the cursor is in no speech; otherwise whether its cue is marked dual. */
   dualState(): boolean | null {
     const cue = cueOfSelection(this.view.state);
@@ -178,6 +197,35 @@ export class ElementEditor {
     this.view.focus();
   }
 
+  /** Replaces the current element's whole text in one change, the caret after it. */
+  replaceCurrentText(text: string): void {
+    const current = currentElement(this.view.state);
+    if (this.destroyed || !current) return;
+    const from = current.pos + 1;
+    const tr = this.view.state.tr.insertText(text, from, from + current.node.content.size);
+    tr.setSelection(TextSelection.create(tr.doc, from + text.length));
+    this.view.dispatch(tr.scrollIntoView());
+  }
+
+  /**
+   * The caret's box relative to the scrolling host's content (so it scrolls with the page),
+   * or null when it cannot be measured.
+   */
+  caretBox(): { left: number; top: number; bottom: number } | null {
+    const host = this.view.dom.parentElement;
+    if (this.destroyed || !host) return null;
+    try {
+      const caret = this.view.coordsAtPos(this.view.state.selection.head);
+      const box = host.getBoundingClientRect();
+      if (caret.bottom === 0 && caret.top === 0 && caret.left === 0) return null;
+      const dx = host.scrollLeft - box.left - host.clientLeft;
+      const dy = host.scrollTop - box.top - host.clientTop;
+      return { left: caret.left + dx, top: caret.top + dy, bottom: caret.bottom + dy };
+    } catch {
+      return null;
+    }
+  }
+
   setExactBreaks(breaks: readonly PageBreak[]): void {
     if (!this.destroyed) this.view.dispatch(setExactBreaks(this.view.state, breaks));
   }
@@ -190,6 +238,10 @@ export class ElementEditor {
 
   private apply(tr: Parameters<EditorView['dispatch']>[0]): void {
     if (this.destroyed) return;
+    if (tr.docChanged) {
+      if (this.afterBoundary && !isBoundary(tr)) closeHistory(tr);
+      this.afterBoundary = isBoundary(tr);
+    }
     const { state, transactions } = this.view.state.applyTransaction(tr);
     if (this.window) {
       const mapping = new Mapping();

@@ -4,10 +4,16 @@
  * Delete at an element's edge join or drop elements without changing the survivor's type.
  */
 import { baseKeymap, chainCommands } from 'prosemirror-commands';
-import { redo, undo } from 'prosemirror-history';
+import { closeHistory, redo, undo } from 'prosemirror-history';
 import { keymap } from 'prosemirror-keymap';
 import type { NodeType } from 'prosemirror-model';
-import { TextSelection, type Command, type EditorState, type Plugin } from 'prosemirror-state';
+import {
+  TextSelection,
+  type Command,
+  type EditorState,
+  type Plugin,
+  type Transaction,
+} from 'prosemirror-state';
 import { speechBlockCue } from '../engine';
 import { ELEMENT_TYPES, type ElementType } from '../engine/types';
 import { elementOfNode, isElementNode, type ElementAttrs } from './schema';
@@ -32,6 +38,25 @@ export const kTabCycle: readonly ElementType[] = [
   'transition',
 ];
 
+const kBoundary = 'fennel.elementBoundary';
+
+/**
+ * A change at an element boundary (a new element, a type change, a paste) is an undo step of
+ * its own: steady typing never leaves the grouping delay, so without this one undo would take
+ * back everything typed since the last pause. The editor closes the step after it as well.
+ */
+export function markBoundary(tr: Transaction): Transaction {
+  return closeHistory(tr).setMeta(kBoundary, true);
+}
+
+export const isBoundary = (tr: Transaction): boolean => tr.getMeta(kBoundary) === true;
+
+/** Redo's keys are the writer's, whether or not there is anything to redo. */
+export const redoKey: Command = (state, dispatch) => {
+  redo(state, dispatch);
+  return true;
+};
+
 /** The current element: the block holding the start of the selection. */
 export function currentElement(state: EditorState) {
   const $from = state.selection.$from;
@@ -51,7 +76,7 @@ export const nextElement: Command = (state, dispatch) => {
     if (!state.selection.empty) tr.deleteSelection();
     const attrs: ElementAttrs = { lang, dual: false, id: null };
     tr.split(tr.selection.from, 1, [{ type: state.schema.nodes[kNextType[type]]!, attrs }]);
-    dispatch(tr.scrollIntoView());
+    dispatch(markBoundary(tr).scrollIntoView());
   }
   return true;
 };
@@ -85,7 +110,7 @@ export function setType(type: ElementType): Command {
       return false;
     });
     if (!tr.docChanged) return false;
-    dispatch?.(tr.scrollIntoView());
+    dispatch?.(markBoundary(tr).scrollIntoView());
     return true;
   };
 }
@@ -178,9 +203,9 @@ export function elementKeymap(): Plugin {
     'Mod-Shift-d': toggleDual,
     'Mod-Shift-D': toggleDual,
     'Mod-z': undo,
-    'Shift-Mod-z': redo,
-    'Shift-Mod-Z': redo,
-    'Mod-y': redo,
+    'Shift-Mod-z': redoKey,
+    'Shift-Mod-Z': redoKey,
+    'Mod-y': redoKey,
   };
   ELEMENT_TYPES.forEach((type, i) => {
     bindings[`Mod-${i + 1}`] = setType(type);

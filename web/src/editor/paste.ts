@@ -8,7 +8,7 @@ import type { EditorView } from 'prosemirror-view';
 import { readFountainFile } from '../engine';
 import type { Element, ElementType } from '../engine/types';
 import { isElementNode, nodeOfElement, type ElementAttrs } from './schema';
-import { currentElement } from './keys';
+import { currentElement, markBoundary } from './keys';
 
 /** The kit marks its own clipboard HTML; the element attribute says it came from this editor. */
 export function isEditorBlockHtml(html: string): boolean {
@@ -110,13 +110,13 @@ export function handlePaste(view: EditorView, event: ClipboardEvent, slice: Slic
     if (elements) blocks = elements.map((element) => nodeOfElement(state.schema, element));
   }
   if (blocks) {
-    view.dispatch(insertElements(state, blocks));
+    view.dispatch(markBoundary(insertElements(state, blocks)));
     return true;
   }
   const text = oneLine(
     plain !== '' ? plain : slice.content.textBetween(0, slice.content.size, ' '),
   );
   if (text === '') return true;
-  view.dispatch(state.tr.insertText(text).scrollIntoView());
+  view.dispatch(markBoundary(state.tr.insertText(text)).scrollIntoView());
   return true;
 }

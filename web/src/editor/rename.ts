@@ -8,6 +8,7 @@ import { closeHistory } from 'prosemirror-history';
 import type { Command } from 'prosemirror-state';
 import { cueBaseName } from '../engine';
 import type { Element, ElementType } from '../engine/types';
+import { matchExpression } from './find';
 
 export interface RenamePlan {
   cues: number;
@@ -25,12 +26,11 @@ const isBlank = (text: string) => text.trim() === '';
 const hasCase = (text: string) => text.toLocaleUpperCase() !== text.toLocaleLowerCase();
 
 /**
- * The name as a whole word anywhere in a text: not directly after or before a letter, a
- * combining mark or a number, so a Malayalam or Tamil name does not end at a vowel sign.
+ * The name as a whole word anywhere in a text, in any letter case: find's whole-word
+ * expression, so a Malayalam or Tamil name does not end at a vowel sign.
  */
 export function mentionPattern(name: string): RegExp {
-  const escaped = name.trim().replace(/[.*+?^${}()|[\]\\/]/g, '\\$&');
-  return new RegExp(`(?<![\\p{L}\\p{M}\\p{N}])${escaped}(?![\\p{L}\\p{M}\\p{N}])`, 'giu');
+  return matchExpression(name.trim(), { matchCase: false, wholeWord: true }) ?? /(?!)/g;
 }
 
 /** The new name written the way the text it replaces was written. */

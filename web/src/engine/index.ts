@@ -207,6 +207,11 @@ export function labelOfType(type: ElementType): string {
   return call('labelOfType', { type });
 }
 
+/** Each text trimmed and upper-cased as names are compared: "Ravi " and "RAVI" share a key. */
+export function nameKeys(texts: readonly string[]): string[] {
+  return call('nameKeys', { texts });
+}
+
 export function isUpperType(type: ElementType): boolean {
   return call('isUpperType', { type });
 }

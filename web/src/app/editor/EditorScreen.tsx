@@ -47,6 +47,10 @@ import { HistoryPanel } from './HistoryPanel';
 import { AnalysisPanel } from './AnalysisPanel';
 import { RenameDialog } from './RenameDialog';
 import { renameCommand, renameList, renamedMessage, renamePlan } from '../../editor/rename';
+import { ElementBar } from './ElementBar';
+import { speechCueLookup } from './elementLists';
+import { SuggestionPopup, SuggestionStrip, useSuggestions } from './Suggestions';
+import { FindBar, replaceEverywhere } from './FindBar';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -117,6 +121,10 @@ const Outline = memo(function Outline({
     </aside>
   );
 });
+
+/** Too narrow for the outline beside the page. */
+const narrowScreen = () =>
+  typeof window !== 'undefined' && window.matchMedia?.('(max-width: 900px)').matches === true;
 
 /** Each estimate crosses the engine boundary with the whole script, so it waits for a pause. */
 const kEstimateDelayMs = 120;
@@ -223,7 +231,8 @@ export function EditorScreen(props: EditorScreenProps) {
   const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
   const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
   const [current, setCurrent] = useState<Current>({ type: null, text: '', index: -1 });
-  const [outlineShown, setOutlineShown] = useState(true);
+  // Where the outline cannot sit beside the page it lies over it, so it starts hidden there.
+  const [outlineShown, setOutlineShown] = useState(() => !narrowScreen());
   const [drawerShown, setDrawerShown] = useState(false);
   const editor = useRef<ElementEditor | null>(null);
   const padEditor = useRef<ElementEditor | null>(null);
@@ -237,6 +246,10 @@ export function EditorScreen(props: EditorScreenProps) {
   // What the script editor is created from; a restore hands it a new list and a new key,
   // which re-creates the editor with the restored elements as one fresh content.
   const [content, setContent] = useState({ key: 0, elements: initial.elements });
+  // 0 while the find bar is closed; each Mod-F or menu choice counts up and focuses it.
+  const [findSummons, setFindSummons] = useState(0);
+  const findOpen = findSummons > 0;
+  const summonFind = () => setFindSummons((n) => n + 1);
 
   const script = useMemo<ScriptDocument>(
     () => ({ ...initial, title, elements, pad, titlePage }),
@@ -315,7 +328,16 @@ export function EditorScreen(props: EditorScreenProps) {
         if (typeof type === 'string' && isElementType(type)) act((e) => e.setType(type));
       }),
       onCommand(window, 'menu:dual', () => act((e) => e.toggleDual())),
+      onCommand(window, 'menu:find', () => summonFind()),
     ];
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+      if (event.key.toLowerCase() !== 'f') return;
+      event.preventDefault();
+      summonFind();
+    };
+    window.addEventListener('keydown', onKey);
+    stops.push(() => window.removeEventListener('keydown', onKey));
     return () => stops.forEach((stop) => stop());
   }, []);
 
@@ -368,11 +390,29 @@ export function EditorScreen(props: EditorScreenProps) {
   const chooseScene = useCallback(
     (scene: Scene) => {
       closePadNow();
+      if (narrowScreen()) setOutlineShown(false);
       editor.current?.moveToElement(scene.elIndex);
     },
     [closePadNow],
   );
   const zen = props.view.mode === 'zen';
+
+  const padActive = padSheet.state !== 'closed';
+  const activeElements = padActive ? pad : elements;
+  const suggestions = useSuggestions({
+    document: padActive ? 'pad' : 'script',
+    active: activeElements,
+    other: padActive ? elements : pad,
+    type: current.type,
+    text: current.text,
+    index: current.index,
+    hidden: titleOpen,
+    editor: active,
+  });
+  const [popupPlaced, setPopupPlaced] = useState(true);
+  const cueOf = useMemo(speechCueLookup, []);
+  const cue = cueOf(activeElements, current.index);
+  const dual = cue === null ? null : activeElements[cue]?.dual === true;
 
   const menus: Menu[] = [
     {
@@ -396,6 +436,7 @@ export function EditorScreen(props: EditorScreenProps) {
           action: () => act((e) => e.redo()),
         },
         'rule',
+        { label: 'Find & replace…', shortcut: shortcut(platform, 'F'), action: summonFind },
         { label: 'Rename character…', action: openAnalysis },
       ],
     },
@@ -500,6 +541,14 @@ export function EditorScreen(props: EditorScreenProps) {
           pressed={historyOpen}
           onClick={toggleHistory}
         />
+        <ToggleItem
+          icon="⌕"
+          label="Find"
+          item="find"
+          title="Find and replace (⌘F / Ctrl+F)"
+          pressed={findOpen}
+          onClick={() => (findOpen ? setFindSummons(0) : summonFind())}
+        />
         <RailSpacer />
         <button type="button" class="rail-item" title="Save a .fountain copy" onClick={openExport}>
           <span class="rail-icon" aria-hidden="true">
@@ -543,8 +592,10 @@ export function EditorScreen(props: EditorScreenProps) {
             key={content.key}
             initial={content.elements}
             host="script"
-            autofocus={!touch}
+            // A new or opened script is ready to type into, on a phone as well.
+            autofocus
             typewriter={() => props.typewriter}
+            suggestionKey={suggestions.key}
             onReady={(handle) => {
               editor.current = handle;
             }}
@@ -560,6 +611,7 @@ export function EditorScreen(props: EditorScreenProps) {
               onClose={padSheet.close}
               autofocus={!touch}
               typewriter={() => props.typewriter}
+              suggestionKey={suggestions.key}
               onEditor={(handle) => {
                 padEditor.current = handle;
               }}
@@ -581,6 +633,30 @@ export function EditorScreen(props: EditorScreenProps) {
               onRestore={restore}
             />
           )}
+          {findOpen && (
+            <FindBar
+              document={padActive ? 'pad' : 'script'}
+              editor={active}
+              elements={activeElements}
+              touch={touch}
+              summons={findSummons}
+              onClose={() => setFindSummons(0)}
+              replaceEverywhere={(query, replacement, options) =>
+                replaceEverywhere(
+                  {
+                    script: editor.current,
+                    pad: padEditor.current,
+                    active: active(),
+                    storedPad: pad,
+                    setStoredPad: setPad,
+                  },
+                  query,
+                  replacement,
+                  options,
+                )
+              }
+            />
+          )}
           {titleSheet.state !== 'closed' && (
             <TitlePageSheet
               title={title}
@@ -593,6 +669,24 @@ export function EditorScreen(props: EditorScreenProps) {
             />
           )}
         </div>
+        <SuggestionPopup
+          suggestions={suggestions}
+          editor={active}
+          touch={touch}
+          measureOn={[current.text, current.index, padActive, historyOpen, analysisOpen, titleOpen]}
+          onPlaced={setPopupPlaced}
+        />
+        {(touch || !popupPlaced) && <SuggestionStrip suggestions={suggestions} />}
+        {!titleOpen && (
+          <ElementBar
+            platform={platform}
+            touch={touch}
+            current={current.type}
+            dual={dual}
+            setType={(type) => act((e) => e.setType(type))}
+            toggleDual={() => act((e) => e.toggleDual())}
+          />
+        )}
         {drawerShown && <SourceDrawer elements={elements} />}
         <StatusLine
           elements={elements}

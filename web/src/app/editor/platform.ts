@@ -26,3 +26,8 @@ export function elementShortcut(platform: Platform, digit: number): string {
   if (platform.mac) return platform.desktop ? `⌘${digit}` : `⌥⌘${digit}`;
   return platform.desktop ? `Ctrl+${digit}` : `Ctrl+Alt+${digit}`;
 }
+
+/** The element shortcut as assistive technology names keys: "Control+Alt+1". */
+export function elementKeyDescription(platform: Platform, digit: number): string {
+  return `${platform.mac ? 'Meta+' : 'Control+'}${platform.desktop ? '' : 'Alt+'}${digit}`;
+}

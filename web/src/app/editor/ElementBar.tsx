@@ -1,0 +1,67 @@
+/**
+ * The element bar under the page: one button per element type and one for dual dialogue,
+ * showing and changing the current element of the active editor.
+ */
+import { labelOfType } from '../../engine';
+import { ELEMENT_TYPES, type ElementType } from '../../engine/types';
+import { elementKeyDescription, elementShortcut, shortcut, type Platform } from './platform';
+
+export interface ElementBarProps {
+  platform: Platform;
+  touch: boolean;
+  current: ElementType | null;
+  /** Null when the cursor is in no speech; otherwise whether its cue is marked dual. */
+  dual: boolean | null;
+  setType: (type: ElementType) => void;
+  toggleDual: () => void;
+}
+
+// A press on the bar never takes the focus from the editor the click then acts on.
+const keepFocus = (event: MouseEvent) => event.preventDefault();
+
+export function ElementBar(props: ElementBarProps) {
+  const { platform } = props;
+  return (
+    <div class="element-bar" role="toolbar" aria-label="Element type">
+      {ELEMENT_TYPES.map((type, i) => {
+        const label = labelOfType(type);
+        return (
+          <button
+            type="button"
+            key={type}
+            class="element-button"
+            data-type={type}
+            aria-pressed={props.current === type}
+            title={`${label} — ${elementShortcut(platform, i + 1)}`}
+            aria-keyshortcuts={elementKeyDescription(platform, i + 1)}
+            onMouseDown={keepFocus}
+            onClick={() => props.setType(type)}
+          >
+            {!props.touch && (
+              <span class="element-digit" aria-hidden="true">
+                {i + 1}
+              </span>
+            )}
+            {label}
+          </button>
+        );
+      })}
+      <button
+        type="button"
+        class="element-button element-dual"
+        aria-pressed={props.dual === true}
+        disabled={props.dual === null}
+        title={`Dual dialogue — two speeches side by side (${shortcut(platform, 'D', true)})`}
+        onMouseDown={keepFocus}
+        onClick={props.toggleDual}
+      >
+        {!props.touch && (
+          <span class="element-digit" aria-hidden="true">
+            ^
+          </span>
+        )}
+        Dual
+      </button>
+    </div>
+  );
+}
