@@ -8,22 +8,28 @@
 #include "fennel/engine.h"
 
 namespace fennel::cli {
-int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostream& err) {
+std::optional<LayoutInput> read_for_layout(const std::string& path, std::ostream& err) {
   std::string error;
-  const std::optional<InputScript> input = read_input(options.input, error);
+  std::optional<InputScript> input = read_input(path, error);
   if (!input) {
     err << "fennel: " << error << "\n";
-    return kExitFailure;
+    return std::nullopt;
   }
   if (input->warning) err << *input->warning << "\n";
   EngineOrError created =
       create_engine(font_folder_loader(folder_beside_program("fonts", "fonts")));
   if (!created.engine) {
     err << "fennel: " << created.error << "\n";
-    return kExitFailure;
+    return std::nullopt;
   }
+  return LayoutInput{std::move(*input), std::move(created.engine)};
+}
+
+int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostream& err) {
+  std::optional<LayoutInput> read = read_for_layout(options.input, err);
+  if (!read) return kExitFailure;
   const LayoutResult result =
-      created.engine->layout(input->script.elements, {options.scene_numbers});
+      read->engine->layout(read->input.script.elements, {options.scene_numbers});
   if (options.json) {
     out << layout_to_json(result) << "\n";
     return kExitOk;

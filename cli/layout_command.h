@@ -2,8 +2,13 @@
 // tooling and tests.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "fennel/engine.h"
+#include "output_formats.h"
 
 namespace fennel::cli {
 
@@ -12,6 +17,13 @@ struct LayoutCommandOptions {
   bool json = false;           // the whole layout result instead of the page summary
   bool scene_numbers = false;  // --numbers
 };
+
+// An input script with an engine to lay it out, or nothing once the reason is on `err`.
+struct LayoutInput {
+  InputScript input;
+  std::unique_ptr<Engine> engine;
+};
+std::optional<LayoutInput> read_for_layout(const std::string& path, std::ostream& err);
 
 int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostream& err);
 

@@ -1,7 +1,8 @@
-// The `fennel` command: converting scripts between formats and serving the page.
+// The `fennel` command: converting, laying out and analysing scripts, and serving the page.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "analyze_command.h"
 #include "convert.h"
 #include "fennel/project.h"
 #include "layout_command.h"
@@ -41,6 +42,13 @@ int main(int argc, char** argv) {
   layout_command->add_flag("--json", layout.json,
                            "Print the whole layout result (pages, lines, pageOf) as JSON");
   layout_command->add_flag("--numbers", layout.scene_numbers, "Number the scenes");
+
+  AnalyzeOptions analyze;
+  CLI::App* analyze_command = app.add_subcommand(
+      "analyze", "Count who speaks, dialogue by language, locations and scenes with their length");
+  analyze_command->add_option("INPUT", analyze.input, "A .fountain, .fdx, .fennel or .txt file")
+      ->required();
+  analyze_command->add_flag("--json", analyze.json, "Print the analysis as JSON");
 
   ServeOptions serve;
   CLI::App* serve_command = app.add_subcommand(
@@ -96,6 +104,7 @@ int main(int argc, char** argv) {
   convert.compress = !no_compress;
   if (convert_command->parsed()) return run_convert(convert, std::cout, std::cerr);
   if (layout_command->parsed()) return run_layout(layout, std::cout, std::cerr);
+  if (analyze_command->parsed()) return run_analyze(analyze, std::cout, std::cerr);
   if (serve_command->parsed()) return run_serve(serve, std::cout, std::cerr);
   if (translit_command->parsed()) return run_translit(translit, std::cin, std::cout, std::cerr);
   if (share_command->parsed()) return run_share(share, std::cout, std::cerr);

@@ -6,6 +6,7 @@
 // Values cross in the JSON shapes of json_shapes.h, the same the command line writes,
 // so the page and the native build agree byte for byte.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fennel/analysis.h"
 #include "fennel/fdx.h"
 #include "fennel/fountain.h"
 #include "fennel/json_shapes.h"
@@ -375,6 +377,18 @@ const std::unordered_map<std::string_view, Operation>& operations() {
        [](const Args& a) -> std::string {
          std::optional<std::string_view> lang = script_language(a.text("text"));
          return lang ? json_string(*lang) : std::string("null");
+       }},
+      // Analysis
+      {"analyze", [](const Args& a) { return analysis_json(analyze(a.elements("elements"))); }},
+      {"cueBaseName", [](const Args& a) { return json_string(cue_base_name(a.text("cue"))); }},
+      {"eighthsText",
+       [](const Args& a) {
+         return json_string(eighths_text(static_cast<int>(std::max(0LL, a.number("eighths")))));
+       }},
+      {"languageName",
+       [](const Args& a) {
+         return json_string(language_name(
+             a.json("lang") == "null" ? std::nullopt : std::optional<std::string>(a.text("lang"))));
        }},
   };
   return table;

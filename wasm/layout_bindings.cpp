@@ -133,7 +133,8 @@ std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
 }
 
 // The same layout reduced to what the editor takes from it after every pause in typing:
-// {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...]}. The full result carries
+// {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...],"eighths":[...]}, the last
+// being each scene's printed length in eighths of a page. The full result carries
 // every glyph (megabytes for a feature script), too much to cross into the page each time.
 std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* elements,
                                      const char* options) {
@@ -153,6 +154,12 @@ std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* element
   for (std::size_t i = 0; i < result.page_of.size(); ++i) {
     if (i > 0) out += ',';
     out += std::to_string(result.page_of[i]);
+  }
+  out += "],\"eighths\":[";
+  const std::vector<int> eighths = scene_eighths(list, result);
+  for (std::size_t i = 0; i < eighths.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(eighths[i]);
   }
   out += "]}";
   return block(out);

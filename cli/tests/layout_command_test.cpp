@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "analyze_command.h"
 #include "convert.h"
 
 namespace fennel::cli {
@@ -56,6 +57,37 @@ TEST_F(LayoutCommand, SummaryAndUnreadableInput) {
   EXPECT_EQ(run({(dir_ / "missing.fountain").string(), false, false}), kExitFailure);
   EXPECT_TRUE(out_.str().empty());
   EXPECT_EQ(err_.str().rfind("fennel: ", 0), 0u);
+}
+
+TEST_F(LayoutCommand, AnalyzeReportsAlignedColumnsAndJson) {
+  const std::string input = (dir_ / "short.fountain").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(run_analyze({input, false}, out, err), kExitOk) << err.str();
+  const std::string report = out.str();
+  // Names left, figures right, every row of a table as wide as its heading row.
+  EXPECT_NE(report.find("Name  Lines  Words  Share\nRAVI      1      2   100%\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Unset         2   100%\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("#  Elements  Words  Est.  Pages  Heading\n"
+                        "1         3      6   ≈1m    1/8  INT. BUS - NIGHT\n"
+                        "2         0      0   ≈1m    1/8  EXT. ROAD - DAWN\n"),
+            std::string::npos)
+      << report;
+
+  std::ostringstream json_out;
+  ASSERT_EQ(run_analyze({input, true}, json_out, err), kExitOk);
+  const auto json = nlohmann::json::parse(json_out.str());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : json.items()) keys.push_back(key);
+  EXPECT_EQ(keys.size(), 6u);
+  for (const char* key :
+       {"speakers", "scenes", "locations", "dialogueWords", "actionWords", "languages"}) {
+    EXPECT_TRUE(json.contains(key)) << key;
+  }
+  EXPECT_EQ(json["scenes"][0]["eighths"], 1);
+  EXPECT_EQ(json["scenes"][1]["eighths"], 1);
+  EXPECT_EQ(run_analyze({(dir_ / "missing.fountain").string(), true}, json_out, err), kExitFailure);
 }
 
 }  // namespace

@@ -241,6 +241,26 @@ export async function library(page) {
   return JSON.parse((await stored(page, 'fennel.library.v1')) ?? '[]');
 }
 
+/**
+ * For `addInitScript`: the desktop host's bridge object, so the page runs as it does inside the
+ * host. Every shell call succeeds and its type is kept in `window.__calls`.
+ */
+export function fakeDesktopBridge() {
+  window.__calls = [];
+  window.__FENNEL_SHELL__ = {
+    platform: 'linux',
+    shell: 'test',
+    version: '0.1.21',
+    apiBase: '',
+    linkBase: '',
+    capabilities: {},
+    call: (message) => {
+      window.__calls.push(message.type);
+      return Promise.resolve({ ok: true });
+    },
+  };
+}
+
 /** Starts a new script from the home screen, its editor focused; answers its library id. */
 export async function newScript(page) {
   await page.getByRole('button', { name: 'New script', exact: true }).first().click();

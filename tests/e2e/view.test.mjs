@@ -2,7 +2,7 @@
 // from the View menu, carried in the address, and kept across reloads.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openPage, startApp, stored } from './harness.mjs';
+import { fakeDesktopBridge, openPage, startApp, stored } from './harness.mjs';
 
 let app;
 before(async () => {
@@ -86,20 +86,8 @@ describe('view settings', () => {
 
   it('sends the desktop "ready" call once, and asks for no browser storage persistence', async () => {
     const page = await app.browser.newPage();
+    await page.addInitScript(fakeDesktopBridge);
     await page.addInitScript(() => {
-      window.__calls = [];
-      window.__FENNEL_SHELL__ = {
-        platform: 'linux',
-        shell: 'test',
-        version: '0.1.21',
-        apiBase: '',
-        linkBase: '',
-        capabilities: {},
-        call: (message) => {
-          window.__calls.push(message.type);
-          return Promise.resolve({ ok: true });
-        },
-      };
       navigator.storage.persist = () => {
         window.__calls.push('persist');
         return Promise.resolve(true);

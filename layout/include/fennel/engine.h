@@ -122,6 +122,12 @@ enum class FontsOnDemand : bool { FromLoader, HandedIn };
 EngineOrError create_engine(FontLoader load_font,
                             FontsOnDemand on_demand = FontsOnDemand::FromLoader);
 
+// Each scene's length on the printed page in eighths of a page, in heading order. A scene
+// runs from the top of its heading's first line to the top of the next heading's (the
+// white space a page break leaves belongs to the scene before it); the last runs to the
+// bottom of the script's last line. Rounded to the nearest eighth, never below one.
+std::vector<int> scene_eighths(const ElementList& elements, const LayoutResult& result);
+
 // The layout result as JSON text:
 // {"pages":[{"number","firstElement","lines":[...]}],"pageOf":[...]}.
 std::string layout_to_json(const LayoutResult& result);

@@ -1,7 +1,7 @@
 /**
  * Keeps the open script written to the library: 400 ms after the latest change (and 400 ms
  * after opening, which moves the script to the top of Recent and back from the removed list),
- * and once more, at once, when the screen closes.
+ * and once more, at once, when the screen closes. The returned function writes it at once.
  */
 import { useCallback, useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import type { ScriptDocument } from '../engine/types';
@@ -18,7 +18,7 @@ export function useLibrarySave(
   id: string,
   document: ScriptDocument,
   bindClose: BindClose,
-): void {
+): () => void {
   const latest = useRef(document);
   latest.current = document;
   // The document as last handed to the library, so that closing right after the root has
@@ -48,4 +48,6 @@ export function useLibrarySave(
       if (written.current !== latest.current) save();
     };
   }, [save, bindClose]);
+
+  return save;
 }

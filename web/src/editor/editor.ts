@@ -69,6 +69,10 @@ export interface ElementEditorOptions {
 export const hostClass = (kind: HostKind) =>
   kind === 'script' ? 'editor-host' : 'pad-editor-host';
 
+/** A block brought to the top keeps this much of the area above it, the smaller of the two. */
+const kTopRoomShare = 0.12;
+const kTopRoomMaxPx = 72;
+
 /** Within this many pixels of the middle the caret is considered centred. */
 const kTypewriterSlackPx = 2;
 
@@ -193,7 +197,11 @@ export class ElementEditor {
     if (!this.destroyed) this.view.focus();
   }
 
-  /** Puts the cursor at the start of the element at `index` and brings it into view. */
+  /**
+   * Puts the cursor at the start of the element at `index` and brings it into view near the
+   * top of the scrolling area, where a writer reads on from it (the least scrolling would
+   * leave a heading further down on the last line of the window).
+   */
   moveToElement(index: number): void {
     const { doc } = this.view.state;
     if (this.destroyed || index < 0 || index >= doc.childCount) return;
@@ -201,6 +209,7 @@ export class ElementEditor {
     for (let i = 0; i < index; i++) pos += doc.child(i).nodeSize;
     const tr = this.view.state.tr.setSelection(TextSelection.create(doc, pos + 1));
     this.view.dispatch(tr.scrollIntoView());
+    if (!this.callbacks().typewriter?.()) this.scrollNearTop(pos);
     this.view.focus();
   }
 
@@ -288,6 +297,15 @@ export class ElementEditor {
         },
       },
     });
+  }
+
+  private scrollNearTop(pos: number): void {
+    const block = this.view.nodeDOM(pos);
+    const area = this.view.dom.closest<HTMLElement>('.editor-host, .pad-editor-host');
+    if (!(block instanceof HTMLElement) || !area) return;
+    const offset = block.getBoundingClientRect().top - area.getBoundingClientRect().top;
+    const room = Math.min(area.clientHeight * kTopRoomShare, kTopRoomMaxPx);
+    area.scrollTop = Math.max(0, area.scrollTop + offset - room);
   }
 
   /** With typewriter scrolling on, the caret line is kept in the middle of the scrolling area. */

@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import {
+  analyzeScript,
   buildRecord,
   initEngineForNode,
   openText,
@@ -106,6 +107,17 @@ describe('native and WebAssembly give the same output', () => {
     if (!opened.ok) throw new Error(opened.message);
     const record = buildRecord('id', opened.document, '2026-08-09T10:00:00.000Z');
     expect(JSON.stringify(JSON.parse(record))).toBe(record);
+  });
+
+  // The panel's figures and the command's are one computation; the command adds the
+  // printed lengths, which need the layout engine.
+  it.each(corpus)('analyses %s as the command does', (name) => {
+    const path = join(corpusDir, name);
+    const opened = openText(name, readFileSync(path, 'utf8'));
+    if (!opened.ok) throw new Error(opened.message);
+    const nativeText = execFileSync(fennel, ['analyze', path, '--json'], { encoding: 'utf8' });
+    const withoutLengths = nativeText.replace(/,"eighths":\d+/g, '');
+    expect(JSON.stringify(analyzeScript(opened.document.elements)) + '\n').toBe(withoutLengths);
   });
 
   it('rejects an unreadable project file with the same message', () => {

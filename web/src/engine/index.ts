@@ -6,6 +6,7 @@
 
 import { bindCore, type CoreCall } from './core';
 import type {
+  Analysis,
   DualSide,
   Element,
   ElementType,
@@ -284,6 +285,28 @@ export function translitBefore(
 /** The language code of the first Tamil, Malayalam, Devanagari, Kannada or Telugu letter. */
 export function scriptLanguage(text: string): string | null {
   return call('scriptLanguage', { text });
+}
+
+// ---- Analysis -------------------------------------------------------------------------
+
+/** Speakers, scenes, locations, dialogue by language, dialogue against action. */
+export function analyzeScript(elements: readonly ElementInput[]): Analysis {
+  return call('analyze', { elements });
+}
+
+/** A cue without its last parenthesised extension, trimmed: "RAVI (V.O.)" gives "RAVI". */
+export function cueBaseName(cue: string): string {
+  return call('cueBaseName', { cue });
+}
+
+/** A length in eighths of a page as a production board writes it: "1 3/8", "4/8", "2". */
+export function eighthsText(eighths: number): string {
+  return call('eighthsText', { eighths });
+}
+
+/** "English", "Tamil", …; other codes as they stand; null is "Unset". */
+export function languageName(lang: string | null): string {
+  return call('languageName', { lang });
 }
 
 function pick(doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] }): {

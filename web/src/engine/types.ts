@@ -192,3 +192,45 @@ export interface EstimatedBreak {
   element: number;
   page: number;
 }
+
+/** One speaker of the script: the cue's name without its extension. */
+export interface SpeakerStats {
+  name: string;
+  /** Dialogue and lyric elements spoken. */
+  lines: number;
+  words: number;
+  /** Of all dialogue words; 0 when there are none. */
+  share: number;
+}
+
+export interface SceneStats {
+  n: number;
+  heading: string;
+  /** Elements after the heading, up to the next one. */
+  elements: number;
+  words: number;
+  estMinutes: number;
+  /** Printed length in eighths of a page, once the layout engine has measured it. */
+  eighths?: number;
+}
+
+export interface LocationStats {
+  name: string;
+  scenes: number;
+}
+
+export interface LanguageStats {
+  lang: string | null;
+  words: number;
+  share: number;
+}
+
+/** What the Analysis panel and `fennel analyze` show. */
+export interface Analysis {
+  speakers: SpeakerStats[];
+  scenes: SceneStats[];
+  locations: LocationStats[];
+  dialogueWords: number;
+  actionWords: number;
+  languages: LanguageStats[];
+}

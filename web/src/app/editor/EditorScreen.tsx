@@ -8,7 +8,13 @@ import { memo } from 'preact/compat';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/ElementEditor';
 import type { ElementEditor } from '../../editor/editor';
-import { fileNameStem, labelOfType, isElementType, writeFountainFile } from '../../engine';
+import {
+  analyzeScript,
+  fileNameStem,
+  labelOfType,
+  isElementType,
+  writeFountainFile,
+} from '../../engine';
 import {
   ELEMENT_TYPES,
   type Element,
@@ -55,6 +61,9 @@ import { backupFor } from '../../safety/backup';
 import { useAutosave } from '../../safety/useAutosave';
 import { useMirror, type Mirror } from '../../safety/useMirror';
 import { HistoryPanel } from './HistoryPanel';
+import { AnalysisPanel } from './AnalysisPanel';
+import { RenameDialog } from './RenameDialog';
+import { renameCommand, renameList, renamedMessage, renamePlan } from '../../editor/rename';
 import { ElementBar } from './ElementBar';
 import { speechCueLookup } from './elementLists';
 import { SuggestionPopup, SuggestionStrip, useSuggestions } from './Suggestions';
@@ -132,6 +141,10 @@ const Outline = memo(function Outline({
   );
 });
 
+/** Too narrow for the outline beside the page. */
+const narrowScreen = () =>
+  typeof window !== 'undefined' && window.matchMedia?.('(max-width: 900px)').matches === true;
+
 /** Each estimate crosses the engine boundary with the whole script, so it waits for a pause. */
 const kEstimateDelayMs = 120;
 
@@ -145,17 +158,35 @@ function useEstimate(elements: readonly Element[], engineKnown: boolean): Estima
   return estimate;
 }
 
+/** How long the status line says "just now" after Ctrl+S. */
+const kSavedNowMs = 2500;
+
+/** True for a while after each count change above zero. */
+function useRecent(count: number): boolean {
+  const [recent, setRecent] = useState(false);
+  useEffect(() => {
+    if (count === 0) return;
+    setRecent(true);
+    const timer = setTimeout(() => setRecent(false), kSavedNowMs);
+    return () => clearTimeout(timer);
+  }, [count]);
+  return recent;
+}
+
 function StatusLine({
   elements,
   current,
   enginePages,
   mirror,
+  savedNow,
 }: {
   elements: readonly Element[];
   current: Current;
   enginePages: number | null;
   mirror: Mirror;
+  savedNow: number;
 }) {
+  const justSaved = useRecent(savedNow);
   const estimate = useEstimate(elements, enginePages !== null);
   const facts = useMemo(
     () => statusFacts(elements, enginePages, estimate),
@@ -192,6 +223,7 @@ function StatusLine({
       </span>
       <span class="status-item" data-status="saved" title="Where this script is saved right now">
         Saved <b>device</b>
+        {justSaved && <span class="status-just-saved"> just now</span>}
         {mirror.target &&
           (mirror.lastWriteAt !== null ? (
             <>
@@ -232,13 +264,17 @@ export function EditorScreen(props: EditorScreenProps) {
   const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
   const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
   const [current, setCurrent] = useState<Current>({ type: null, text: '', index: -1 });
-  const [outlineShown, setOutlineShown] = useState(true);
+  // Where the outline cannot sit beside the page it lies over it, so it starts hidden there.
+  const [outlineShown, setOutlineShown] = useState(() => !narrowScreen());
   const [drawerShown, setDrawerShown] = useState(false);
   const editor = useRef<ElementEditor | null>(null);
   const padEditor = useRef<ElementEditor | null>(null);
   const chooser = useRef<FileChooserHandle>(null);
   const platform = useMemo(() => detectPlatform(), []);
   const [historyOpen, setHistoryOpen] = useState(false);
+  const [analysisOpen, setAnalysisOpen] = useState(false);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [eighths, setEighths] = useState<number[] | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   // What the script editor is created from; a restore hands it a new list and a new key,
   // which re-creates the editor with the restored elements as one fresh content.
@@ -252,7 +288,20 @@ export function EditorScreen(props: EditorScreenProps) {
     () => ({ ...initial, title, elements, pad, titlePage }),
     [initial, title, elements, pad, titlePage],
   );
-  useLibrarySave(props.store, props.id, script, props.bindClose);
+  const saveNow = useLibrarySave(props.store, props.id, script, props.bindClose);
+  const [savedNow, setSavedNow] = useState(0);
+  // Ctrl or ⌘ with S writes the script at once, where the browser would save the page.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
+      if (event.key.toLowerCase() !== 's') return;
+      event.preventDefault();
+      saveNow();
+      setSavedNow((n) => n + 1);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [saveNow]);
   const versions = useVersions(props.store, props.id, script);
   const { openExport, exportView } = useExport(() => ({
     id: props.id,
@@ -280,7 +329,14 @@ export function EditorScreen(props: EditorScreenProps) {
     fileText,
     () => `${fileNameStem(latestScript.current.title)}.fountain`,
   );
-  const enginePages = useExactPages(elements, (breaks) => editor.current?.setExactBreaks(breaks));
+  const enginePages = useExactPages(elements, (breaks, lengths) => {
+    editor.current?.setExactBreaks(breaks);
+    setEighths(lengths);
+  });
+  const analysis = useMemo(
+    () => (analysisOpen ? analyzeScript(elements) : null),
+    [analysisOpen, elements],
+  );
 
   useEffect(() => {
     document.title = windowTitle(title);
@@ -346,14 +402,35 @@ export function EditorScreen(props: EditorScreenProps) {
   const closePadNow = padSheet.closeNow;
   // One side panel at a time: the pad makes way at once for History, History for the pad.
   const togglePad = () => {
-    if (padSheet.state !== 'open') setHistoryOpen(false);
+    if (padSheet.state !== 'open') {
+      setHistoryOpen(false);
+      setAnalysisOpen(false);
+    }
     padSheet.toggle();
   };
   const toggleHistory = () => {
     if (historyOpen) return setHistoryOpen(false);
     closePadNow();
+    setAnalysisOpen(false);
     versions.refresh();
     setHistoryOpen(true);
+  };
+  const openAnalysis = () => {
+    closePadNow();
+    setHistoryOpen(false);
+    setAnalysisOpen(true);
+  };
+  const toggleAnalysis = () => (analysisOpen ? setAnalysisOpen(false) : openAnalysis());
+  // Counted over the script and the pad as they are before the change.
+  const renamePlanOf = (name: string) => renamePlan(name, [...elements, ...pad]);
+  const applyRename = (oldName: string, newName: string, mentions: boolean) => {
+    const plan = renamePlanOf(oldName);
+    const options = { mentions };
+    setRenaming(null);
+    editor.current?.run(renameCommand(oldName, newName, options));
+    if (padEditor.current) padEditor.current.run(renameCommand(oldName, newName, options));
+    else setPad((old) => renameList(old, oldName, newName, options) ?? old);
+    setMessage(renamedMessage(oldName, newName, plan, options));
   };
   const restore = (at: string) => {
     const version = versions.takeForRestore(at);
@@ -367,6 +444,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const chooseScene = useCallback(
     (scene: Scene) => {
       closePadNow();
+      if (narrowScreen()) setOutlineShown(false);
       editor.current?.moveToElement(scene.elIndex);
     },
     [closePadNow],
@@ -413,6 +491,7 @@ export function EditorScreen(props: EditorScreenProps) {
         },
         'rule',
         { label: 'Find & replace…', shortcut: shortcut(platform, 'F'), action: summonFind },
+        { label: 'Rename character…', action: openAnalysis },
       ],
     },
     {
@@ -459,6 +538,7 @@ export function EditorScreen(props: EditorScreenProps) {
         { label: 'Outline', checked: outlineShown, action: () => setOutlineShown(!outlineShown) },
         'rule',
         { label: 'Pad', checked: padOpen, action: togglePad },
+        { label: 'Analysis', checked: analysisOpen, action: toggleAnalysis },
         { label: 'History', checked: historyOpen, action: toggleHistory },
         'rule',
         {
@@ -508,6 +588,13 @@ export function EditorScreen(props: EditorScreenProps) {
           onClick={titleSheet.toggle}
         />
         <ToggleItem icon="✎" label="Pad" item="pad" pressed={padOpen} onClick={togglePad} />
+        <ToggleItem
+          icon="◔"
+          label="Analysis"
+          item="analysis"
+          pressed={analysisOpen}
+          onClick={toggleAnalysis}
+        />
         <ToggleItem
           icon="↺"
           label="History"
@@ -575,7 +662,8 @@ export function EditorScreen(props: EditorScreenProps) {
             initial={content.elements}
             host="script"
             inputMode={input.mode}
-            autofocus={!touch}
+            // A new or opened script is ready to type into, on a phone as well.
+            autofocus
             typewriter={() => props.typewriter}
             suggestionKey={suggestions.key}
             onReady={(handle) => {
@@ -603,6 +691,9 @@ export function EditorScreen(props: EditorScreenProps) {
                 setCurrent({ type, text, index });
               }}
             />
+          )}
+          {analysis && (
+            <AnalysisPanel analysis={analysis} eighths={eighths} onRename={setRenaming} />
           )}
           {historyOpen && (
             <HistoryPanel
@@ -655,7 +746,7 @@ export function EditorScreen(props: EditorScreenProps) {
           suggestions={suggestions}
           editor={active}
           touch={touch}
-          measureOn={[current.text, current.index, padActive, historyOpen, titleOpen]}
+          measureOn={[current.text, current.index, padActive, historyOpen, analysisOpen, titleOpen]}
           onPlaced={setPopupPlaced}
         />
         {(touch || !popupPlaced) && <SuggestionStrip suggestions={suggestions} />}
@@ -675,6 +766,7 @@ export function EditorScreen(props: EditorScreenProps) {
           current={current}
           enginePages={enginePages}
           mirror={mirror}
+          savedNow={savedNow}
         />
       </div>
       <FileChooser
@@ -682,6 +774,14 @@ export function EditorScreen(props: EditorScreenProps) {
         onFile={(name, text) => postCommand(window, 'open-fountain', { name, text })}
       />
       {exportView}
+      {renaming !== null && (
+        <RenameDialog
+          oldName={renaming}
+          plan={renamePlanOf(renaming)}
+          onCancel={() => setRenaming(null)}
+          onRename={(newName, mentions) => applyRename(renaming, newName, mentions)}
+        />
+      )}
       {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
     </div>
   );

@@ -95,9 +95,7 @@ export function TitlePageSheet(props: TitlePageSheetProps) {
       onClose={props.onClose}
       onKeyDown={(event) => titlePageEscape(event, props.onClose)}
     >
-      <p class="sheet-note">
-        Title page. Goes out with every export; the print layout comes with the layout engine.
-      </p>
+      <p class="sheet-note">Title page. Goes out with every export.</p>
       <div class="tp-lead" aria-hidden="true" />
       <div class="tp-centre">
         <input

@@ -80,6 +80,7 @@ describe('exact pages', () => {
   const result = (...firsts: (number | null)[]): Pagination => ({
     pages: firsts.map((first, i) => ({ number: i + 1, firstElement: first })),
     pageOf: [],
+    eighths: [],
   });
 
   it('turns pages after the first into breaks', () => {

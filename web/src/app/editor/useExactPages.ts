@@ -1,6 +1,7 @@
 /**
  * Paginates the script with the layout engine 400 ms after the elements last changed, and hands
- * the page count to the status line and the page starts to the script editor. A newer change
+ * the page count to the status line, the page starts to the script editor and the scenes'
+ * printed lengths to whoever shows them. A newer change
  * drops a result still on its way; an engine that cannot load leaves the estimates alone.
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
@@ -20,7 +21,7 @@ export function breaksOf(result: Pagination): { breaks: PageBreak[]; pages: numb
 
 export function useExactPages(
   elements: readonly Element[],
-  deliver: (breaks: PageBreak[]) => void,
+  deliver: (breaks: PageBreak[], eighths: number[]) => void,
   engine: () => Promise<LayoutEngine> = defaultEngine,
 ): number | null {
   const [pages, setPages] = useState<number | null>(null);
@@ -36,7 +37,7 @@ export function useExactPages(
           if (stale) return;
           const exact = breaksOf(result);
           setPages(exact.pages);
-          latest.current(exact.breaks);
+          latest.current(exact.breaks, result.eighths);
         })
         .catch(() => undefined);
     }, kLayoutDelayMs);

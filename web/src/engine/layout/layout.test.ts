@@ -71,13 +71,20 @@ describe('native and WebAssembly write the same PDF', () => {
 });
 
 it.each(corpus)('paginates %s as the full layout breaks its pages', async (name) => {
-  const opened = openText(name, readFileSync(join(corpusDir, name), 'utf8'));
+  const path = join(corpusDir, name);
+  const opened = openText(name, readFileSync(path, 'utf8'));
   if (!opened.ok) throw new Error(opened.message);
   const { elements } = opened.document;
   const full = await engine.layout(elements, { numbers: true });
   expect(await engine.paginate(elements, { numbers: true })).toEqual({
     pages: full.pages.map(({ number, firstElement }) => ({ number, firstElement })),
     pageOf: full.pageOf,
+    // Scene lengths as the command measures them natively.
+    eighths: (
+      JSON.parse(execFileSync(fennel, ['analyze', path, '--json'], { encoding: 'utf8' })) as {
+        scenes: { eighths: number }[];
+      }
+    ).scenes.map((scene) => scene.eighths),
   });
 });
 
@@ -126,6 +133,7 @@ describe('createEngine', () => {
       expect(await fresh.paginate(elements)).toEqual({
         pages: [{ number: 1, firstElement: 0 }],
         pageOf: [1, 1],
+        eighths: [1],
       });
       expect(await fresh.missingScripts()).toEqual(['Hebrew']);
       const pdf = await fresh.pdf(elements, { compress: false });

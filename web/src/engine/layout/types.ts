@@ -76,6 +76,8 @@ export interface LayoutResult {
 export interface Pagination {
   pages: Pick<Page, 'number' | 'firstElement'>[];
   pageOf: number[];
+  /** Each scene's printed length in eighths of a page, in heading order. */
+  eighths: number[];
 }
 
 export interface LayoutOptions {

@@ -1,6 +1,7 @@
 /**
- * The export flow as the editor screen uses it: `openExport()`, "menu:export" and Ctrl or ⌘
- * with Shift and E show the dialog, Export runs the
+ * The export flow as the editor screen uses it: `openExport()`, "menu:export", Ctrl or ⌘
+ * with Shift and E, and Ctrl or ⌘ with P (printing means a PDF here, not a picture of the
+ * application) show the dialog, Export runs the
  * export in the background, and a PDF's message appears in a message dialog.
  */
 import { useEffect, useMemo, useState } from 'preact/hooks';
@@ -20,11 +21,13 @@ export function useExport(input: () => ExportInput) {
   const [message, setMessage] = useState<string | null>(null);
   const setting = useMemo(() => saveSetting(window, shellBridge(window)), []);
 
-  // While the screen is open: "menu:export" from the host's menu, and Ctrl or ⌘ with Shift and E.
+  // While the screen is open: "menu:export" from the host's menu, Ctrl or ⌘ with Shift and E,
+  // and Ctrl or ⌘ with P.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (!(event.ctrlKey || event.metaKey) || !event.shiftKey || event.altKey) return;
-      if (event.key.toLowerCase() !== 'e') return;
+      if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+      const key = event.key.toLowerCase();
+      if (!(event.shiftKey ? key === 'e' : key === 'p')) return;
       event.preventDefault();
       setOpen(true);
     };
