@@ -109,6 +109,8 @@ function touchedBlocks(tr: Transaction): Hit | null {
  */
 function redecorate(
   old: DecorationSet,
+  /** Where the current mark was before the change. */
+  wasCurrent: Hit | undefined,
   tr: Transaction,
   hits: readonly Hit[],
   current: number,
@@ -125,7 +127,10 @@ function redecorate(
         .map((hit) => highlight(hit, false)),
     );
   }
-  const marked = set.find(undefined, undefined, (spec) => spec.current === true);
+  const isMark = (spec: { current?: boolean }) => spec.current === true;
+  const marked = wasCurrent
+    ? set.find(tr.mapping.map(wasCurrent.from, -1), tr.mapping.map(wasCurrent.to, 1), isMark)
+    : [];
   const hit = hits[current];
   if (marked.length === 1 && hit && marked[0]!.from === hit.from && marked[0]!.to === hit.to) {
     return set;
@@ -186,7 +191,7 @@ export function findPlugin(): Plugin<FindState> {
             ...old,
             hits,
             current,
-            decorations: redecorate(old.decorations, tr, hits, current),
+            decorations: redecorate(old.decorations, old.hits[old.current], tr, hits, current),
           };
         }
         if (meta?.kind === 'current') {
@@ -194,7 +199,7 @@ export function findPlugin(): Plugin<FindState> {
           return {
             ...old,
             current,
-            decorations: redecorate(old.decorations, tr, old.hits, current),
+            decorations: redecorate(old.decorations, old.hits[old.current], tr, old.hits, current),
           };
         }
         return old;
