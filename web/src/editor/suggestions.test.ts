@@ -4,11 +4,11 @@ import { el, startEngine } from './testing';
 import {
   buildVocabularies,
   completionsFor,
-  cueName,
   parseHeading,
   score,
   type Vocabularies,
 } from './suggestions';
+import { cueBaseName } from '../engine';
 import type { Element, ElementType } from '../engine/types';
 
 beforeAll(startEngine);
@@ -40,9 +40,9 @@ describe('scene heading parser', () => {
   });
 
   it('takes one trailing extension off a cue', () => {
-    expect(cueName('RAVI (V.O.)')).toBe('RAVI');
-    expect(cueName(' MEERA (O.S.) (CONT’D) ')).toBe('MEERA (O.S.)');
-    expect(cueName('(V.O.)')).toBe('');
+    expect(cueBaseName('RAVI (V.O.)')).toBe('RAVI');
+    expect(cueBaseName(' MEERA (O.S.) (CONT’D) ')).toBe('MEERA (O.S.)');
+    expect(cueBaseName('(V.O.)')).toBe('');
   });
 });
 

@@ -3,7 +3,7 @@
  * characters who already speak, and transitions, learnt from the open script and its pad.
  * Plain functions over element lists; the screen keeps the highlight and the list on show.
  */
-import { nameKeys } from '../engine';
+import { cueBaseName, nameKeys } from '../engine';
 import type { Element, ElementType } from '../engine/types';
 
 export interface Term {
@@ -93,11 +93,6 @@ export function parseHeading(text: string): Heading {
   return { prefix, location: rest.trim(), time: '', separator: null };
 }
 
-/** A cue's name: its last parenthesised extension, with the spaces around it, taken off. */
-export function cueName(text: string): string {
-  return text.replace(/\s*\([^()]*\)\s*$/, '').trim();
-}
-
 type VocabularyName = Exclude<keyof Vocabularies, 'separator'>;
 
 interface Occurrence {
@@ -111,7 +106,7 @@ function occurrencesOf(element: Element, position: number | null, into: Occurren
     into.push({ vocabulary, text, position });
   switch (element.type) {
     case 'character':
-      add('characters', cueName(element.text));
+      add('characters', cueBaseName(element.text));
       break;
     case 'transition':
       add('transitions', element.text);

@@ -78,6 +78,7 @@ describe('History panel backup section', () => {
     render(
       <HistoryPanel
         listing={[]}
+        store={webStore(() => new QuotaStorage())}
         desktop={true}
         mirror={{ ...noMirror, ...mirror }}
         onSave={noop}
