@@ -95,6 +95,7 @@ bench: build
 	@FENNEL_BENCH_SCRIPT=build/bench-release/reference.fountain npx vitest bench --run bench/
 	@node bench/editor_bench.mjs build/bench-release/reference.fountain
 	@node bench/export_bench.mjs build/bench-release/reference.fountain
+	@node bench/serve_bench.mjs
 
 FUZZ_SECONDS ?= 60
 fuzz: setup

@@ -7,6 +7,7 @@
 #include "layout_command.h"
 #include "output_formats.h"
 #include "serve.h"
+#include "share.h"
 
 int main(int argc, char** argv) {
   using namespace fennel::cli;
@@ -41,12 +42,34 @@ int main(int argc, char** argv) {
   layout_command->add_flag("--numbers", layout.scene_numbers, "Number the scenes");
 
   ServeOptions serve;
-  CLI::App* serve_command =
-      app.add_subcommand("serve", "Serve the built page on this machine's loopback address");
+  CLI::App* serve_command = app.add_subcommand(
+      "serve",
+      "Run the online service: the built page, version manifest, daily pulse and shares "
+      "(tokens from PULSE_TOKEN and SHARE_TOKEN)");
   serve_command->add_option("--port", serve.port, "Port to listen on (0 picks a free one)")
       ->capture_default_str();
   serve_command->add_option("--root", serve.root,
                             "Folder to serve (default: the web folder beside the program's)");
+  serve_command->add_option("--listen", serve.listen, "Address to listen on")
+      ->capture_default_str();
+  serve_command->add_option("--origin", serve.origin,
+                            "The public origin people reach the service by (https://…)");
+  serve_command->add_option("--data", serve.data,
+                            "Folder of the SQLite store (default: " + default_data_folder() + ")");
+  serve_command->add_option("--database", serve.database,
+                            "Keep pulses and shares in PostgreSQL (postgresql://…)");
+  serve_command->add_option("--version-manifest", serve.version_manifest,
+                            "The file answered at /version.json");
+
+  ShareOptions share;
+  CLI::App* share_command =
+      app.add_subcommand("share", "Send a script to the online service and print its link");
+  share_command->add_option("INPUT", share.input, "A .fountain, .fdx, .fennel or .txt file")
+      ->required();
+  share_command->add_option("--service", share.service, "The service's address (https://…)")
+      ->required();
+  share_command->add_option("--token", share.token,
+                            "The service's share token (default: FENNEL_SHARE_TOKEN)");
 
   try {
     app.parse(argc, argv);
@@ -65,5 +88,6 @@ int main(int argc, char** argv) {
   if (convert_command->parsed()) return run_convert(convert, std::cout, std::cerr);
   if (layout_command->parsed()) return run_layout(layout, std::cout, std::cerr);
   if (serve_command->parsed()) return run_serve(serve, std::cout, std::cerr);
+  if (share_command->parsed()) return run_share(share, std::cout, std::cerr);
   return kExitUsage;
 }

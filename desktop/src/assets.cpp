@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "fennel/site.h"
 
 namespace fennel {
 namespace {
@@ -16,65 +17,7 @@ const EmbeddedAsset* find_asset(const AssetTable& table, std::string_view name) 
   return it == table.assets.end() ? nullptr : &*it;
 }
 
-std::string_view extension_of(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return name.substr(dot + 1);
-}
-
 }  // namespace
-
-std::string content_type_for(std::string_view name) {
-  struct Type {
-    std::string_view extension;
-    std::string_view media_type;
-  };
-  static constexpr std::array<Type, 18> kTypes{{
-      {"html", "text/html; charset=utf-8"},
-      {"js", "text/javascript; charset=utf-8"},
-      {"mjs", "text/javascript; charset=utf-8"},
-      {"css", "text/css; charset=utf-8"},
-      {"json", "application/json"},
-      {"map", "application/json"},
-      {"webmanifest", "application/manifest+json"},
-      {"wasm", "application/wasm"},
-      {"woff2", "font/woff2"},
-      {"woff", "font/woff"},
-      {"ttf", "font/ttf"},
-      {"otf", "font/otf"},
-      {"png", "image/png"},
-      {"svg", "image/svg+xml"},
-      {"ico", "image/x-icon"},
-      {"txt", "text/plain; charset=utf-8"},
-      {"fountain", "text/plain; charset=utf-8"},
-      {"webp", "image/webp"},
-  }};
-  std::string extension(extension_of(name));
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  });
-  for (const Type& type : kTypes) {
-    if (type.extension == extension) return std::string(type.media_type);
-  }
-  return "application/octet-stream";
-}
-
-std::string content_security_policy(std::string_view service_origin,
-                                    const std::vector<std::string_view>& inline_digests) {
-  std::string script_src = "script-src 'self' 'wasm-unsafe-eval'";
-  for (const std::string_view digest : inline_digests) {
-    script_src += ' ';
-    script_src += digest;
-  }
-  std::string connect_src = "connect-src 'self'";
-  if (!service_origin.empty()) {
-    connect_src += ' ';
-    connect_src += service_origin;
-  }
-  return "default-src 'self'; " + script_src + "; style-src 'self' 'unsafe-inline'; " +
-         connect_src + "; img-src 'self' data:";
-}
 
 std::optional<std::string> decompress_brotli(std::span<const unsigned char> compressed) {
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
@@ -96,86 +39,33 @@ std::optional<std::string> decompress_brotli(std::span<const unsigned char> comp
   return out;
 }
 
-std::vector<std::string> inline_scripts(std::string_view html) {
-  std::vector<std::string> scripts;
-  std::string folded(html);
-  std::transform(folded.begin(), folded.end(), folded.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  std::size_t at = 0;
-  while ((at = folded.find("<script", at)) != std::string::npos) {
-    std::size_t i = at + 7;
-    if (i < html.size() && !std::isspace(static_cast<unsigned char>(html[i])) && html[i] != '>' &&
-        html[i] != '/') {
-      at = i;
-      continue;
-    }
-    bool has_src = false;
-    while (i < html.size() && html[i] != '>') {
-      if (std::isspace(static_cast<unsigned char>(html[i])) || html[i] == '/') {
-        ++i;
-        continue;
-      }
-      const std::size_t name_start = i;
-      while (i < html.size() && !std::isspace(static_cast<unsigned char>(html[i])) &&
-             html[i] != '=' && html[i] != '>' && html[i] != '/') {
-        ++i;
-      }
-      if (folded.compare(name_start, i - name_start, "src") == 0) has_src = true;
-      while (i < html.size() && std::isspace(static_cast<unsigned char>(html[i]))) ++i;
-      if (i < html.size() && html[i] == '=') {
-        ++i;
-        while (i < html.size() && std::isspace(static_cast<unsigned char>(html[i]))) ++i;
-        if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
-          const std::size_t close = html.find(html[i], i + 1);
-          i = close == std::string::npos ? html.size() : close + 1;
-        } else {
-          while (i < html.size() && !std::isspace(static_cast<unsigned char>(html[i])) &&
-                 html[i] != '>') {
-            ++i;
-          }
-        }
-      }
-    }
-    if (i >= html.size()) break;
-    const std::size_t body = i + 1;
-    const std::size_t end = folded.find("</script", body);
-    if (end == std::string::npos) break;
-    if (!has_src) scripts.emplace_back(html.substr(body, end - body));
-    at = end + 8;
-  }
-  return scripts;
-}
-
 std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path,
                                        std::string_view service_origin, std::ostream& log) {
-  std::string path(request_path);
-  if (path.starts_with('/')) path.erase(0, 1);
-  if (path.empty()) path = "index.html";
-
+  const site::Lookup lookup = site::lookup(request_path);
   const EmbeddedAsset* asset = nullptr;
   std::string name;
-  for (std::string candidate : {path, path + ".html", path + "/index.html"}) {
-    if ((asset = find_asset(table, candidate)) != nullptr) {
-      name = std::move(candidate);
-      break;
+  for (std::size_t i = 0; i < lookup.names.size() && asset == nullptr; ++i) {
+    name = lookup.names[i];
+    asset = find_asset(table, name);
+    if (asset != nullptr && lookup.fallback && i + 1 == lookup.names.size()) {
+      log << "asset `" << lookup.names.front() << "` not found; fallback to index.html\n";
     }
   }
-  if (asset == nullptr) {
-    log << "asset `" << path << "` not found; fallback to index.html\n";
-    name = "index.html";
-    asset = find_asset(table, name);
-    if (asset == nullptr) return std::nullopt;
-  }
+  if (asset == nullptr) return std::nullopt;
 
   std::optional<std::string> body = decompress_brotli({asset->data, asset->size});
   if (!body) return std::nullopt;
-  ServedAsset served{name, content_type_for(name), std::move(*body), {}};
-  if (extension_of(name) == "html") {
-    std::vector<std::string_view> digests;
+  ServedAsset served{name,
+                     std::string(site::media_type(name)),
+                     std::move(*body),
+                     {},
+                     std::string(site::cache_control(name))};
+  if (served.content_type.starts_with("text/html")) {
+    std::vector<std::string> digests;
     for (const InlineScriptDigest& digest : table.digests) {
-      if (digest.path == asset->path) digests.push_back(digest.source);
+      if (digest.path == asset->path) digests.emplace_back(digest.source);
     }
-    served.content_security_policy = content_security_policy(service_origin, digests);
+    served.content_security_policy = site::content_security_policy(service_origin, digests);
   }
   return served;
 }

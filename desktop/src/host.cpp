@@ -156,6 +156,7 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", served->cache_control.c_str());
   if (!served->content_security_policy.empty()) {
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 served->content_security_policy.c_str());

@@ -69,8 +69,7 @@ TEST(ServeAsset, LookupOrderAndSinglePageFallback) {
       {"/assets/index-4f2a.js", "assets/index-4f2a.js", "script"},
       {"sw.js", "sw.js", "worker"},
       {"/s/AbC_12-x", "index.html", "home"},  // a share link
-      {"/no/such/file.png", "index.html", "home"},
-      {"/../index.html", "index.html", "home"},
+      {"/no/such/page", "index.html", "home"},
   };
   for (const auto& c : cases) {
     std::ostringstream log;
@@ -83,6 +82,15 @@ TEST(ServeAsset, LookupOrderAndSinglePageFallback) {
   std::ostringstream log;
   serve_asset(files.table(), "/s/AbC_12-x", kOrigin, log);
   EXPECT_EQ(log.str(), "asset `s/AbC_12-x` not found; fallback to index.html\n");
+
+  // Scripts, icons and dotfiles that are not there are misses, never the page.
+  for (std::string_view missing :
+       {"/assets/index-0000.js", "/icons/icon-1.png", "/sw2.js", "/.env", "/../index.html"}) {
+    EXPECT_FALSE(serve_asset(files.table(), missing, kOrigin, log)) << missing;
+  }
+  EXPECT_EQ(serve_asset(files.table(), "/assets/index-4f2a.js", kOrigin, log)->cache_control,
+            "public, max-age=31536000, immutable");
+  EXPECT_EQ(serve_asset(files.table(), "/sw.js", kOrigin, log)->cache_control, "no-cache");
 }
 
 TEST(ServeAsset, FailsWithoutIndexOrOnACorruptEntry) {
@@ -108,56 +116,12 @@ TEST(ServeAsset, HtmlCarriesThePolicyWithItsOwnDigests) {
   EXPECT_EQ(serve_asset(files.table(), "/", kOrigin, log)->content_security_policy,
             "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-AAA=' "
             "'sha256-CCC='; style-src 'self' 'unsafe-inline'; connect-src 'self' "
-            "https://fennel.app; img-src 'self' data:");
+            "https://fennel.app; img-src 'self' data:; frame-ancestors 'none'; base-uri 'none'");
   const std::string pulse =
       serve_asset(files.table(), "/pulse", kOrigin, log)->content_security_policy;
   EXPECT_NE(pulse.find("'wasm-unsafe-eval' 'sha256-BBB='; "), std::string::npos) << pulse;
   EXPECT_EQ(pulse.find("AAA"), std::string::npos);
   EXPECT_EQ(serve_asset(files.table(), "/app.js", kOrigin, log)->content_security_policy, "");
-}
-
-TEST(ContentType, ByExtension) {
-  const struct {
-    std::string_view name;
-    std::string_view type;
-  } cases[] = {
-      {"index.html", "text/html; charset=utf-8"},
-      {"assets/index-4f2a.js", "text/javascript; charset=utf-8"},
-      {"assets/index-4f2a.css", "text/css; charset=utf-8"},
-      {"assets/layout-9c.wasm", "application/wasm"},
-      {"manifest.webmanifest", "application/manifest+json"},
-      {"version.json", "application/json"},
-      {"fonts/courier-prime.woff2", "font/woff2"},
-      {"assets/NotoSansTamil-Regular-1a.ttf", "font/ttf"},
-      {"icons/icon-192.png", "image/png"},
-      {"icons/icon.svg", "image/svg+xml"},
-      {"ICON.PNG", "image/png"},
-      {"README", "application/octet-stream"},
-      {"dir.v2/README", "application/octet-stream"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(content_type_for(c.name), c.type) << c.name;
-  }
-}
-
-TEST(InlineScripts, FindsExactlyTheInlineBodies) {
-  const struct {
-    std::string_view html;
-    std::vector<std::string> scripts;
-  } cases[] = {
-      {"<head><script>\n  var a = 1;\n</script></head>", {"\n  var a = 1;\n"}},
-      {R"(<script type="module" crossorigin src="/assets/index-1.js"></script>)", {}},
-      {R"(<SCRIPT Type=module>go()</Script >)", {"go()"}},
-      {R"(<script data-src="x">one()</script><script src=y.js></script><script>two()</script>)",
-       {"one()", "two()"}},
-      {R"(<script title="a > b">t()</script>)", {"t()"}},
-      {"<scripts>not a script</scripts><script></script>", {""}},
-      {"<noscript>no</noscript><p>none</p>", {}},
-      {"<script>unterminated", {}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(inline_scripts(c.html), c.scripts) << c.html;
-  }
 }
 
 }  // namespace

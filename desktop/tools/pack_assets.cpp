@@ -6,7 +6,6 @@
 // still gives a window that loads and answers the self-test.
 
 #include <brotli/encode.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "fennel/assets.h"
+#include "fennel/site.h"
 
 namespace {
 
@@ -58,20 +57,6 @@ std::string compress(const std::string& bytes, BrotliEncoderMode mode) {
   }
   out.resize(size);
   return out;
-}
-
-std::string csp_sha256(const std::string& text) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(text.data()),
-                    static_cast<gssize>(text.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  gchar* encoded = g_base64_encode(digest, length);
-  std::string source = std::string("'sha256-") + encoded + "'";
-  g_free(encoded);
-  return source;
 }
 
 // Site path -> file, sorted so the table is the same on every build.
@@ -119,9 +104,8 @@ int main(int argc, char** argv) {
             << packed.size() << "},\n";
       blob += packed;
       if (lower(file.extension().string()) == ".html") {
-        for (const std::string& script : fennel::inline_scripts(bytes)) {
-          digests << "    {" << cpp_string(path) << ", " << cpp_string(csp_sha256(script))
-                  << "},\n";
+        for (const std::string& digest : fennel::site::inline_script_digests(bytes)) {
+          digests << "    {" << cpp_string(path) << ", " << cpp_string(digest) << "},\n";
           ++digest_count;
         }
       }

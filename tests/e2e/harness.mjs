@@ -25,7 +25,7 @@ export const chromiumArgs = [
   '--disable-sync',
 ];
 
-function freePort() {
+export function freePort() {
   return new Promise((done, fail) => {
     const probe = createNetServer();
     probe.once('error', fail);

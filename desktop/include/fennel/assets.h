@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace fennel {
 
@@ -35,25 +34,17 @@ struct ServedAsset {
   std::string content_type;
   std::string body;
   std::string content_security_policy;  // HTML only
+  std::string cache_control;
 };
 
 // The table compiled into the desktop executable (generated at build time).
 const AssetTable& embedded_assets();
 
-// Answers a request path from `table`: the path, path + ".html", path + "/index.html", then
-// "index.html". Nothing when even that is missing or an entry does not decompress.
+// Answers a request path from `table` by the site's lookup (the path, path + ".html",
+// path + "/index.html", then "index.html" for a page address). Nothing for a path no entry
+// answers, or an entry that does not decompress.
 std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path,
                                        std::string_view service_origin, std::ostream& log);
-
-std::string content_type_for(std::string_view name);
-
-std::string content_security_policy(std::string_view service_origin,
-                                    const std::vector<std::string_view>& inline_digests);
-
-// The texts of an HTML document's inline scripts (those without a src attribute), exactly as a
-// browser hashes them for the content security policy: everything between the start tag's end
-// and the next "</script".
-std::vector<std::string> inline_scripts(std::string_view html);
 
 std::optional<std::string> decompress_brotli(std::span<const unsigned char> compressed);
 

@@ -1,0 +1,273 @@
+#include "api.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "fennel/record.h"
+
+namespace fennel::service {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The pulse payload's fields, in the order the summary's totals use them.
+constexpr std::array<std::string_view, 5> kPulseFields = {"theme", "mode", "layout", "platform",
+                                                          "version"};
+constexpr std::size_t kPulseValueMax = 32;
+constexpr std::string_view kShareIdAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr std::size_t kShareIdBytes = 12;  // 96 bits, 16 characters
+constexpr std::size_t kShareIdMax = 64;
+
+std::int64_t millis(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+std::string day_text(std::chrono::sys_days day) {
+  const std::chrono::year_month_day date{day};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+bool is_pulse_value(const Json& value) {
+  if (!value.is_string()) return false;
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.size() > kPulseValueMax) return false;
+  for (const char c : text) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
+  }
+  return true;
+}
+
+bool is_share_id(std::string_view id) {
+  return !id.empty() && id.size() <= kShareIdMax &&
+         id.find_first_not_of(kShareIdAlphabet) == std::string_view::npos;
+}
+
+std::string new_share_id() {
+  std::array<unsigned char, kShareIdBytes> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    throw StorageError("no random source");
+  }
+  std::string id;
+  // Three bytes make four characters of the 64-character alphabet: no bias.
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) id += kShareIdAlphabet[(group >> shift) & 63];
+  }
+  return id;
+}
+
+std::array<unsigned char, 32> digest_of(std::string_view text) {
+  std::array<unsigned char, 32> digest{};
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  return digest;
+}
+
+Response with_cors(Response response) {
+  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  return response;
+}
+
+Response method_not_allowed(std::string_view allowed) {
+  Response response = text_response(405);
+  response.headers.emplace_back("Allow", std::string(allowed));
+  return response;
+}
+
+Response unauthorized() {
+  Response response = text_response(401);
+  response.headers.emplace_back("WWW-Authenticate", "Bearer");
+  return response;
+}
+
+Response reason(int status, std::string_view why) {
+  return json_response(status, Json{{"reason", why}}.dump());
+}
+
+}  // namespace
+
+bool is_api_path(std::string_view path) {
+  return path == "/version.json" || path == "/api" || path.starts_with("/api/");
+}
+
+std::size_t body_limit(std::string_view method, std::string_view path) {
+  if (method == "POST" && path == "/api/pulse") return kPulseBodyLimit;
+  if (method == "POST" && path == "/api/share") return kShareBodyLimit;
+  return 0;
+}
+
+std::optional<std::vector<std::string>> pulse_keys(std::string_view body) {
+  const Json payload = Json::parse(body, nullptr, false);
+  if (!payload.is_object()) return std::nullopt;
+  std::vector<std::string> keys;
+  for (const std::string_view field : kPulseFields) {
+    const auto it = payload.find(std::string(field));
+    if (it == payload.end() || !is_pulse_value(*it)) return std::nullopt;
+    keys.push_back(std::string(field) + ":" + it->get<std::string>());
+  }
+  return keys;
+}
+
+Api::Api(Storage& storage, ApiSettings settings, Clock clock)
+    : storage_(storage), settings_(std::move(settings)), clock_(std::move(clock)) {}
+
+bool Api::authorized(const Request& request, const std::string& token) const {
+  constexpr std::string_view kScheme = "Bearer ";
+  std::string_view given = request.authorization;
+  if (given.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(given[i])) !=
+        std::tolower(static_cast<unsigned char>(kScheme[i]))) {
+      return false;
+    }
+  }
+  given.remove_prefix(kScheme.size());
+  // Digests of equal length, compared in constant time, so neither the token's characters nor
+  // its length show in the answer's timing.
+  const auto expected = digest_of(token);
+  const auto offered = digest_of(given);
+  return CRYPTO_memcmp(expected.data(), offered.data(), expected.size()) == 0;
+}
+
+Response Api::answer(const Request& request, std::string_view path, std::string_view query) {
+  try {
+    if (path == "/version.json") return version_manifest(request);
+    if (path == "/api/pulse") return pulse(request, query);
+    if (path == "/api/share") return share_create(request);
+    if (path.starts_with("/api/share/")) {
+      return share_by_id(request, path.substr(std::string_view("/api/share/").size()));
+    }
+    return text_response(404);
+  } catch (const StorageError&) {
+    return json_response(503, Json{{"error", "storage unavailable"}}.dump());
+  }
+}
+
+Response Api::version_manifest(const Request& request) {
+  if (request.method != "GET" && request.method != "HEAD") return method_not_allowed("GET, HEAD");
+  if (!settings_.version_manifest) return with_cors(text_response(404));
+  // Read on every request, so the owner announces a release by replacing the file.
+  std::ifstream in(*settings_.version_manifest, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) return with_cors(json_response(503, Json{{"error", "no version manifest"}}.dump()));
+  Response response = json_response(200, text.str());
+  return with_cors(std::move(response));
+}
+
+Response Api::pulse(const Request& request, std::string_view query) {
+  if (request.method == "OPTIONS") {
+    // The desktop page posts from its own origin with a JSON content type.
+    Response response = with_cors(text_response(204));
+    response.headers.emplace_back("Access-Control-Allow-Methods", "POST");
+    response.headers.emplace_back("Access-Control-Allow-Headers", "content-type");
+    response.headers.emplace_back("Access-Control-Max-Age", "86400");
+    return response;
+  }
+  const auto now = clock_();
+  const auto today = std::chrono::floor<std::chrono::days>(now);
+  if (request.method == "POST") {
+    const auto keys = pulse_keys(request.body);
+    if (!keys) return with_cors(text_response(400));
+    storage_.add_pulse(day_text(today), *keys);
+    return with_cors(text_response(204));
+  }
+  if (request.method != "GET") return method_not_allowed("GET, POST, OPTIONS");
+
+  if (!settings_.pulse_token) return text_response(404);
+  if (!authorized(request, *settings_.pulse_token)) return unauthorized();
+  int days = 0;
+  constexpr std::string_view kDays = "days=";
+  const std::string_view value = query.starts_with(kDays) ? query.substr(kDays.size()) : "";
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
+  if (value.empty() || value.front() == '+' || value.front() == '-' || error != std::errc() ||
+      end != value.data() + value.size() || days < 1 || days > kPulseMaxDays) {
+    return text_response(400);
+  }
+
+  const auto first = today - std::chrono::days(days - 1);
+  std::map<std::string, std::int64_t> per_day;
+  std::map<std::string, std::int64_t> totals;
+  std::int64_t pings = 0;
+  for (const PulseCount& count : storage_.pulse_counts(day_text(first), day_text(today))) {
+    if (count.key.empty()) {
+      per_day[count.day] += count.count;
+      pings += count.count;
+    } else {
+      totals[count.key] += count.count;
+    }
+  }
+  Json summary = {{"pings", pings}, {"days", Json::array()}, {"totals", Json::object()}};
+  for (auto day = first; day <= today; day += std::chrono::days(1)) {
+    const std::string text = day_text(day);
+    const auto it = per_day.find(text);
+    summary["days"].push_back({{"day", text}, {"pings", it == per_day.end() ? 0 : it->second}});
+  }
+  for (const auto& [key, count] : totals) summary["totals"][key] = count;
+  return json_response(200, summary.dump());
+}
+
+Response Api::share_create(const Request& request) {
+  if (request.method != "POST") return method_not_allowed("POST");
+  if (!settings_.share_token) return text_response(404);
+  if (!authorized(request, *settings_.share_token)) return unauthorized();
+  const Json body = Json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.contains("title") || !body["title"].is_string() ||
+      !body.contains("fountain") || !body["fountain"].is_string() || !body.contains("sidecar") ||
+      !body["sidecar"].is_object()) {
+    return text_response(400);
+  }
+  const auto now = clock_();
+  const auto expires = now + kShareLifetime;
+  const StoredShare share{body["title"].get<std::string>(),
+                          body["fountain"].get<std::string>(),
+                          body["sidecar"].dump(),
+                          millis(now),
+                          millis(expires),
+                          false};
+  storage_.forget_expired(millis(now));
+  std::string id = new_share_id();
+  // 96 random bits collide practically never; a collision is retried, never overwritten.
+  for (int attempt = 0; !storage_.add_share(id, share); ++attempt) {
+    if (attempt == 3) throw StorageError("no free share id");
+    id = new_share_id();
+  }
+  const std::string origin = settings_.origin.empty() ? "http://" + request.host : settings_.origin;
+  return json_response(
+      201, Json{{"id", id}, {"url", origin + "/s/" + id}, {"expires", iso_time(expires)}}.dump());
+}
+
+Response Api::share_by_id(const Request& request, std::string_view id) {
+  if (request.method == "DELETE") {
+    if (!settings_.share_token) return text_response(404);
+    if (!authorized(request, *settings_.share_token)) return unauthorized();
+    if (!is_share_id(id) || !storage_.revoke_share(id)) return reason(404, "missing");
+    return text_response(204);
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    return method_not_allowed("GET, HEAD, DELETE");
+  }
+  const auto share = is_share_id(id) ? storage_.share(id) : std::nullopt;
+  if (!share) return with_cors(reason(404, "missing"));
+  if (share->revoked) return with_cors(reason(410, "off"));
+  if (millis(clock_()) >= share->expires_ms) return with_cors(reason(410, "expired"));
+  Json sidecar = Json::parse(share->sidecar, nullptr, false);
+  if (sidecar.is_discarded()) sidecar = Json::object();
+  return with_cors(json_response(
+      200,
+      Json{{"title", share->title}, {"fountain", share->fountain}, {"sidecar", sidecar}}.dump()));
+}
+
+}  // namespace fennel::service

@@ -1,0 +1,300 @@
+#include <sys/resource.h>
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <ctime>
+#include <limits>
+#include <thread>
+
+#include "api.h"
+#include "fennel/service.h"
+#include "routes.h"
+#include "static_files.h"
+
+namespace fennel::service {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// The Date field, formatted once a second per thread.
+const std::string& http_date() {
+  thread_local std::time_t last = 0;
+  thread_local std::string text;
+  const std::time_t now = std::time(nullptr);
+  if (now != last) {
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    text = buffer;
+    last = now;
+  }
+  return text;
+}
+
+struct Shared {
+  Routes& routes;
+  Limits limits;
+  std::atomic<std::size_t> open{0};
+};
+
+using Reply = http::response<http::span_body<const char>>;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket&& socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {}
+  ~Session() { --shared_.open; }
+
+  void start() {
+    net::dispatch(stream_.get_executor(),
+                  beast::bind_front_handler(&Session::read_head, shared_from_this()));
+  }
+
+ private:
+  void read_head() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(shared_.limits.header_bytes));
+    // The route decides the body's limit once the head is read; the parser must not judge a
+    // Content-Length before that.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream_.expires_after(first_ ? shared_.limits.request_head : shared_.limits.keep_alive);
+    first_ = false;
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::on_head, shared_from_this()));
+  }
+
+  void on_head(beast::error_code error, std::size_t) {
+    if (error == http::error::header_limit) return fail(431);
+    if (error == http::error::bad_version) return fail(505);
+    if (error) {
+      // A malformed request is answered; a timeout or a closed connection simply ends.
+      if (error == http::error::end_of_stream || error == http::error::partial_message ||
+          error.category() != http::make_error_code(http::error::bad_target).category()) {
+        return close();
+      }
+      return fail(400);
+    }
+    const auto& head = parser_->get();
+    if (head.version() != 11 && head.version() != 10) return fail(505);
+    // One Host field (HTTP/1.0 may omit it); more than one is ambiguous.
+    const std::size_t hosts = head.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && head.version() == 11)) return fail(400);
+
+    request_ = Request{std::string(head.method_string()),
+                       std::string(head.target()),
+                       std::string(head[http::field::host]),
+                       std::string(head[http::field::authorization]),
+                       std::string(head[http::field::if_none_match]),
+                       {}};
+    const auto path = request_path(request_.target);
+    const std::size_t limit = path ? body_limit(request_.method, *path) : 0;
+    if (const auto length = parser_->content_length(); length && *length > limit) {
+      return fail(413);
+    }
+    if (parser_->is_done()) return respond();
+    parser_->body_limit(limit);
+    stream_.expires_after(shared_.limits.request_body);
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&Session::on_body, shared_from_this()));
+  }
+
+  void on_body(beast::error_code error, std::size_t) {
+    if (error == http::error::body_limit) return fail(413);
+    if (error) return close();
+    request_.body = std::move(parser_->get().body());
+    respond();
+  }
+
+  void respond() {
+    const bool head_only = request_.method == "HEAD";
+    keep_alive_ = parser_->get().keep_alive();
+    send(shared_.routes.answer(request_), head_only);
+  }
+
+  // Answers a request that cannot be read on, and ends the connection.
+  void fail(int status) {
+    keep_alive_ = false;
+    send(text_response(status), false);
+  }
+
+  void send(Response response, bool head_only) {
+    auto reply = std::make_shared<Reply>();
+    reply->version(parser_ && parser_->get().version() == 10 ? 10 : 11);
+    reply->result(static_cast<unsigned>(response.status));
+    reply->set(http::field::date, http_date());
+    reply->set("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : response.headers) reply->set(name, value);
+    if (response.status != 204 && response.status != 304) {
+      reply->content_length(response.body->size());
+      if (!head_only) reply->body() = {response.body->data(), response.body->size()};
+    }
+    reply->keep_alive(keep_alive_);
+    stream_.expires_after(shared_.limits.send);
+    body_ = std::move(response.body);
+    reply_ = reply;
+    http::async_write(stream_, *reply,
+                      beast::bind_front_handler(&Session::on_sent, shared_from_this()));
+  }
+
+  void on_sent(beast::error_code error, std::size_t) {
+    reply_.reset();
+    body_.reset();
+    if (error || !keep_alive_) return close();
+    read_head();
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  Shared& shared_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Request request_;
+  std::shared_ptr<Reply> reply_;
+  std::shared_ptr<const std::string> body_;
+  bool first_ = true;
+  bool keep_alive_ = false;
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(net::io_context& context, tcp::acceptor& acceptor, Shared& shared)
+      : context_(context), acceptor_(acceptor), shared_(shared) {}
+
+  void accept() {
+    acceptor_.async_accept(net::make_strand(context_),
+                           beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
+  }
+
+ private:
+  void on_accept(beast::error_code error, tcp::socket socket) {
+    if (error == net::error::operation_aborted) return;
+    if (!error) {
+      if (shared_.open.load() >= shared_.limits.connections) {
+        // Over the cap a client is told so at once rather than left waiting in the queue.
+        static constexpr std::string_view kBusy =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        beast::error_code ignored;
+        socket.non_blocking(true, ignored);
+        socket.write_some(net::buffer(kBusy.data(), kBusy.size()), ignored);
+        socket.close(ignored);
+      } else {
+        ++shared_.open;
+        socket.set_option(tcp::no_delay(true), error);
+        std::make_shared<Session>(std::move(socket), shared_)->start();
+      }
+    } else if (error == net::error::no_descriptors) {
+      // Out of file descriptors: wait a moment for connections to close.
+      auto timer = std::make_shared<net::steady_timer>(context_, std::chrono::milliseconds(50));
+      timer->async_wait([self = shared_from_this(), timer](beast::error_code) { self->accept(); });
+      return;
+    }
+    accept();
+  }
+
+  net::io_context& context_;
+  tcp::acceptor& acceptor_;
+  Shared& shared_;
+};
+
+// Many open connections need many descriptors; the soft limit is often far below the hard one.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+std::vector<std::string> hosts_of(std::string_view origin) {
+  const std::size_t scheme = origin.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string authority(origin.substr(scheme + 3));
+  authority = authority.substr(0, authority.find('/'));
+  std::vector<std::string> hosts{authority};
+  const std::size_t colon = authority.rfind(':');
+  if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
+    hosts.push_back(authority.substr(0, colon));  // clients may leave out the port
+  } else {
+    hosts.push_back(authority + (origin.starts_with("https") ? ":443" : ":80"));
+  }
+  return hosts;
+}
+
+}  // namespace
+
+int run_service(const ServiceOptions& options, std::ostream& out, std::ostream& err) {
+  raise_descriptor_limit();
+  std::unique_ptr<Storage> storage;
+  try {
+    if (options.database) {
+      storage = open_postgres_storage(*options.database);
+    } else {
+      std::error_code ignored;
+      std::filesystem::create_directories(options.data_dir, ignored);
+      storage = open_sqlite_storage(options.data_dir / "fennel.sqlite3");
+    }
+  } catch (const StorageError& error) {
+    err << "fennel: " << error.what() << '\n';
+    return 1;
+  }
+
+  StaticFiles files(options.root, options.service_origin);
+  Api api(*storage,
+          ApiSettings{options.pulse_token, options.share_token, options.version_manifest,
+                      options.origin},
+          [] { return std::chrono::system_clock::now(); });
+  Routes routes(files, api, hosts_of(options.origin));
+  Shared shared{routes, options.limits};
+
+  const unsigned threads =
+      options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  net::io_context context(static_cast<int>(threads));
+  tcp::acceptor acceptor(context);
+  beast::error_code error;
+  const auto address = net::ip::make_address(options.listen, error);
+  if (error) {
+    err << "fennel: " << options.listen << " is not an address to listen on\n";
+    return 2;
+  }
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(options.port));
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+  if (error) {
+    err << "fennel: cannot listen on " << options.listen << ":" << options.port << ": "
+        << error.message() << '\n';
+    return 1;
+  }
+  const auto bound = acceptor.local_endpoint();
+  const std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                                    : bound.address().to_string();
+  out << "fennel is serving " << options.root.string() << " with "
+      << (options.database ? "PostgreSQL" : "SQLite in " + options.data_dir.string())
+      << "\nOpen http://" << shown << ":" << bound.port() << "/ in a browser. Press Ctrl+C to stop."
+      << std::endl;
+
+  net::signal_set signals(context, SIGINT, SIGTERM);
+  signals.async_wait([&](beast::error_code, int) { context.stop(); });
+  std::make_shared<Listener>(context, acceptor, shared)->accept();
+
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&context] { context.run(); });
+  context.run();
+  for (std::thread& worker : workers) worker.join();
+  return 0;
+}
+
+}  // namespace fennel::service

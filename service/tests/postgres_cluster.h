@@ -1,0 +1,14 @@
+#pragma once
+
+// A throwaway PostgreSQL server for the tests: a cluster made under the build folder, listening
+// on a free loopback port, stopped and removed when the test program ends. When the tests run as
+// root, the server runs as the `postgres` user, since PostgreSQL refuses to run as root.
+
+#include <string>
+
+namespace fennel::service::testing {
+
+// The address of a new, empty database on the process's cluster (started on first use).
+std::string new_postgres_database();
+
+}  // namespace fennel::service::testing
