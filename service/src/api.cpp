@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "fennel/pulse.h"
 #include "fennel/record.h"
 
 namespace fennel::service {
@@ -18,10 +19,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The pulse payload's fields, in the order the summary's totals use them.
-constexpr std::array<std::string_view, 5> kPulseFields = {"theme", "mode", "layout", "platform",
-                                                          "version"};
-constexpr std::size_t kPulseValueMax = 32;
 constexpr std::string_view kShareIdAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr std::size_t kShareIdBytes = 12;  // 96 bits, 16 characters
@@ -37,16 +34,6 @@ std::string day_text(std::chrono::sys_days day) {
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
   return text;
-}
-
-bool is_pulse_value(const Json& value) {
-  if (!value.is_string()) return false;
-  const auto& text = value.get_ref<const std::string&>();
-  if (text.size() > kPulseValueMax) return false;
-  for (const char c : text) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
-  }
-  return true;
 }
 
 bool is_share_id(std::string_view id) {
@@ -112,16 +99,13 @@ std::size_t body_limit(std::string_view method, std::string_view path) {
   return 0;
 }
 
+// What a pulse counts: one "field:value" key per field of the payload the page sends.
 std::optional<std::vector<std::string>> pulse_keys(std::string_view body) {
-  const Json payload = Json::parse(body, nullptr, false);
-  if (!payload.is_object()) return std::nullopt;
-  std::vector<std::string> keys;
-  for (const std::string_view field : kPulseFields) {
-    const auto it = payload.find(std::string(field));
-    if (it == payload.end() || !is_pulse_value(*it)) return std::nullopt;
-    keys.push_back(std::string(field) + ":" + it->get<std::string>());
-  }
-  return keys;
+  const std::optional<PulsePayload> payload = read_pulse_payload(body);
+  if (!payload) return std::nullopt;
+  return std::vector<std::string>{"theme:" + payload->theme, "mode:" + payload->mode,
+                                  "layout:" + payload->layout, "platform:" + payload->platform,
+                                  "version:" + payload->version};
 }
 
 Api::Api(Storage& storage, ApiSettings settings, Clock clock)
