@@ -677,6 +677,11 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
       "<FinalDraft DocumentType=\"Script\" Template=\"No\" Version=\"5\">\n"
       "  <Content>\n";
+  // A paragraph's markup is about seventy bytes; reserving spares a long script the
+  // copies of a growing string.
+  std::size_t size = out.size() + 64;
+  for (const Element& element : elements) size += element.text.size() + 72;
+  out.reserve(size);
   std::vector<std::optional<DualSide>> pairing = dual_pairing(elements);
   bool block_open = false;
   auto close_block = [&] {

@@ -218,6 +218,18 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+bool is_valid_utf8(std::string_view s) {
+  for (std::size_t pos = 0; pos < s.size();) {
+    if (static_cast<unsigned char>(s[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t at = pos;
+    if (next_code_point(s, pos) == 0xFFFD && s.substr(at, pos - at) != "\uFFFD") return false;
+  }
+  return true;
+}
+
 std::string encode_utf8(std::u32string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -33,6 +33,8 @@ std::string encode_utf8(std::u32string_view s);
 // (its maximal ill-formed part, as browsers' decoders do) reads as U+FFFD.
 char32_t next_code_point(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
+// Whether decoding would read every byte as written (no U+FFFD put in).
+bool is_valid_utf8(std::string_view s);
 
 // Letters, combining marks and numbers bound whole words.
 bool is_word_char(char32_t c);
