@@ -62,7 +62,7 @@ OpenedText open_text(std::string_view name, std::string_view text) {
       break;
     }
     case TextKind::FinalDraft: {
-      FdxFile file = read_fdx(text);
+      FdxFile file = read_fdx_text(text);
       opened.damaged = file.damaged;
       fill_read(opened, name, std::move(file.title), std::move(file.title_page),
                 std::move(file.elements));
