@@ -87,8 +87,9 @@ bench: build
 	@[ -f build/bench-release/build.ninja ] || cmake -S . -B build/bench-release -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Release \
 	  -DFENNEL_BIN_DIR=$(CURDIR)/build/bench-release/bin >/dev/null
-	@cmake --build build/bench-release --target fennel_bench gen_script
+	@cmake --build build/bench-release --target fennel_bench gen_script peak_memory
 	@build/bench-release/bench/fennel_bench
+	@build/bench-release/bench/peak_memory
 	@build/bench-release/bench/gen_script > build/bench-release/reference.fountain
 	@build/bin/fennel convert build/bench-release/reference.fountain build/bench-release/reference.json
 	@node bench/layout_wasm_bench.mjs build/bench-release/reference.json

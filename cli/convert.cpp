@@ -5,7 +5,6 @@
 #include "atomic_file.h"
 #include "fennel/json_shapes.h"
 #include "fennel/open_text.h"
-#include "fennel/project.h"
 #include "fennel/record.h"
 
 namespace fennel::cli {
@@ -54,7 +53,7 @@ std::optional<InputScript> read_input(const std::string& path, std::string& erro
   }
   const std::string name = std::filesystem::path(path).filename().string();
   if (is_json_name(name)) return read_json_input(name, text_from_bytes(*bytes), error);
-  OpenedText opened = open_file(name, *bytes);
+  OpenedText opened = open_file(name, std::move(*bytes));
   if (opened.rejected) {
     error = opened.message;
     return std::nullopt;
@@ -68,10 +67,8 @@ std::optional<InputScript> read_input(const std::string& path, std::string& erro
   if (opened.damaged) {
     input.warning = "fennel: " + path + " is damaged; only what came before the damage was read";
   }
-  if (opened.kind == TextKind::Project) {
-    // open_file forgets the file's id, which a project-to-project conversion keeps.
-    if (auto file = read_project_file(text_from_bytes(*bytes))) input.id = file->id;
-  }
+  // A project file's id is kept through a project-to-project conversion.
+  if (opened.kind == TextKind::Project) input.id = std::move(opened.project_id);
   return input;
 }
 

@@ -165,7 +165,7 @@ const std::unordered_map<std::string_view, Operation>& operations() {
       // Final Draft and plain text
       {"readFdx",
        [](const Args& a) {
-         FdxFile file = read_fdx(a.text("text"));
+         FdxFile file = read_fdx_text(a.text("text"));
          return read_script_json(file.title, file.title_page, file.elements);
        }},
       {"writeFdx",

@@ -677,6 +677,11 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
       "<FinalDraft DocumentType=\"Script\" Template=\"No\" Version=\"5\">\n"
       "  <Content>\n";
+  // A paragraph's markup is about seventy bytes; reserving spares a long script the
+  // copies of a growing string.
+  std::size_t size = out.size() + 64;
+  for (const Element& element : elements) size += element.text.size() + 72;
+  out.reserve(size);
   std::vector<std::optional<DualSide>> pairing = dual_pairing(elements);
   bool block_open = false;
   auto close_block = [&] {
@@ -704,14 +709,19 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
   return out;
 }
 
-FdxFile read_fdx(std::string_view text) {
+namespace {
+
+// `encoding`: pugixml's guess from the bytes, or UTF-8 for text decoded already.
+FdxFile read_document(std::string_view text, pugi::xml_encoding encoding) {
   std::string converted;
   bool big_endian = false;
-  if (is_utf16(text, big_endian)) {
+  if (encoding == pugi::encoding_auto && is_utf16(text, big_endian)) {
     converted = utf8_from_utf16(text, big_endian);
     text = converted;
-  } else if (text.find('\0') != std::string_view::npos && !text.starts_with("\xFF\xFE\0\0") &&
-             !text.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+  } else if (text.find('\0') != std::string_view::npos &&
+             (encoding == pugi::encoding_utf8 ||
+              (!text.starts_with("\xFF\xFE\0\0") &&
+               !text.starts_with(std::string_view("\0\0\xFE\xFF", 4))))) {
     converted = without_nul(text);
     text = converted;
   }
@@ -719,8 +729,7 @@ FdxFile read_fdx(std::string_view text) {
   // Text; line ends are left as written and joined as the paragraph's text is.
   constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_fragment;
   pugi::xml_document xml;
-  pugi::xml_parse_result parsed =
-      xml.load_buffer(text.data(), text.size(), kOptions, pugi::encoding_auto);
+  pugi::xml_parse_result parsed = xml.load_buffer(text.data(), text.size(), kOptions, encoding);
   FdxFile file;
   file.damaged = !parsed;
   if (!parsed) {
@@ -728,7 +737,7 @@ FdxFile read_fdx(std::string_view text) {
     constexpr int kMaxMends = 64;
     std::string mended(text);
     for (int pass = 0; pass < kMaxMends && mend(mended, xml, parsed); ++pass) {
-      parsed = xml.load_buffer(mended.data(), mended.size(), kOptions, pugi::encoding_auto);
+      parsed = xml.load_buffer(mended.data(), mended.size(), kOptions, encoding);
       if (parsed) break;
     }
   }
@@ -762,6 +771,16 @@ FdxFile read_fdx(std::string_view text) {
   }
   guess_title_page(lines, file);
   return file;
+}
+
+}  // namespace
+
+FdxFile read_fdx(std::string_view bytes) {
+  return read_document(bytes, pugi::encoding_auto);
+}
+
+FdxFile read_fdx_text(std::string_view text) {
+  return read_document(text, pugi::encoding_utf8);
 }
 
 }  // namespace fennel

@@ -119,9 +119,10 @@ bool is_speech_type(ElementType type) {
 }
 
 // `in_speech`: the line goes straight after a cue, parenthetical or dialogue line.
-// `escape_ends`: off when the ends were escaped before continued cues and scene numbers
-// were added, which must stay readable as such.
-std::string element_line(const Element& element, bool in_speech, bool escape_ends) {
+// `suffix`: a continued cue or scene number the output rules add; it goes after the
+// escape of the element's own end, so that it still reads as a mark.
+std::string element_line(const Element& element, bool in_speech,
+                         const std::optional<std::string>& suffix) {
   const std::string text = join_line_breaks(element.text);
   std::string line;
   if (element.type == ElementType::Parenthetical) {
@@ -130,7 +131,7 @@ std::string element_line(const Element& element, bool in_speech, bool escape_end
     line += ")";
     return line;
   }
-  const std::string_view body = trim_end(text);
+  std::string_view body = trim_end(text);
   if (element.type == ElementType::Dialogue) {
     if (dialogue_needs_escape(trim_start(body))) {
       line = "\\";
@@ -140,25 +141,33 @@ std::string element_line(const Element& element, bool in_speech, bool escape_end
     line += body;
     return line;
   }
+  if (suffix) body = trim_start(body);
   line = marker_of(element.type);
   // A heading that starts with a dot would be written "..", which reads as an escaped
   // dot and not as a heading; the space keeps it forced and is trimmed on reading.
-  if (element.type == ElementType::SceneHeading && !text.empty() && text.front() == '.') {
+  const std::string_view shown = suffix ? body : std::string_view(text);
+  if (element.type == ElementType::SceneHeading && !shown.empty() && shown.front() == '.') {
     line += ' ';
   }
   line += body;
-  if (escape_ends && end_needs_escape(element.type, body)) line += '\\';
+  if (end_needs_escape(element.type, body)) line += '\\';
+  if (suffix) line += *suffix;
   if (element.type == ElementType::Character && element.dual) line += " ^";
   return line;
 }
 
-FountainBody write_body(const ElementList& elements, bool escape_ends) {
+// `rules`: the output rules of the file writer, applied on the way; none for the body.
+FountainBody write_body(const ElementList& elements, OutputRules* rules) {
   FountainBody body;
+  std::size_t size = 1;
+  for (const Element& element : elements) size += element.text.size() + 4;
+  body.text.reserve(size);
+  const std::optional<std::string> none;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const Element& element = elements[i];
     if (i > 0 && is_separated(elements[i - 1].type, element.type)) body.text += '\n';
     const bool in_speech = i > 0 && is_speech_type(elements[i - 1].type);
-    body.text += element_line(element, in_speech, escape_ends);
+    body.text += element_line(element, in_speech, rules ? rules->suffix(element) : none);
     body.text += '\n';
     if (element.lang && !element.lang->empty()) body.sidecar.lang[i] = *element.lang;
   }
@@ -167,6 +176,14 @@ FountainBody write_body(const ElementList& elements, bool escape_ends) {
 }
 
 // ---- reading ----------------------------------------------------------------
+
+// Files come from anywhere; what is read must be text the rest of the system can
+// store and show, so malformed bytes become U+FFFD as a browser's decoder would.
+// Nothing when the text is valid already, which spares a copy of a long script.
+std::optional<std::string> mended_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::nullopt;
+  return valid_utf8(text);
+}
 
 bool starts_with_ascii_nocase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -492,7 +509,7 @@ void write_title_value(std::string& block, std::string_view key,
 }  // namespace
 
 FountainBody write_fountain_body(const ElementList& elements) {
-  return write_body(elements, true);
+  return write_body(elements, nullptr);
 }
 
 std::string write_title_page_block(std::string_view title, const std::optional<TitlePage>& page) {
@@ -507,15 +524,8 @@ std::string write_title_page_block(std::string_view title, const std::optional<T
 
 std::string write_fountain_file(const ElementList& elements, std::string_view title,
                                 const std::optional<TitlePage>& title_page, bool scene_numbers) {
-  // Ends are escaped before continued cues and scene numbers are added, so that those
-  // still read as marks while a cue's or heading's own look-alike end stays text.
-  ElementList escaped = elements;
-  for (Element& element : escaped) {
-    const std::string joined = join_line_breaks(element.text);
-    const std::string_view body = trim_end(joined);
-    if (end_needs_escape(element.type, body)) element.text = std::string(body) + '\\';
-  }
-  std::string body = write_body(prepare_for_output(escaped, scene_numbers), false).text;
+  OutputRules rules(scene_numbers);
+  std::string body = write_body(elements, &rules).text;
   std::string block = write_title_page_block(title, title_page);
   if (block.empty()) return body;
   block += "\n\n";
@@ -524,14 +534,14 @@ std::string write_fountain_file(const ElementList& elements, std::string_view ti
 }
 
 ElementList read_fountain_body(std::string_view text, const Sidecar* sidecar) {
-  const std::string valid = valid_utf8(text);
-  return read_body_lines(split_lines(valid), 0, sidecar);
+  const std::optional<std::string> mended = mended_utf8(text);
+  return read_body_lines(split_lines(mended ? *mended : text), 0, sidecar);
 }
 
 FountainFile read_fountain_file(std::string_view text) {
   FountainFile file;
-  const std::string valid = valid_utf8(text);
-  const auto lines = split_lines(valid);
+  const std::optional<std::string> mended = mended_utf8(text);
+  const auto lines = split_lines(mended ? std::string_view(*mended) : text);
   std::size_t body_start = 0;
   if (parse_key_line(lines.front())) {
     std::optional<std::string> title;

@@ -127,17 +127,17 @@ std::string new_element_id() {
 }
 
 ElementList make_ids_unique(ElementList elements) {
-  std::unordered_set<std::string> used;
+  // The views point into the elements' own ids, which stay in place: the list is
+  // neither grown nor reordered here.
+  std::unordered_set<std::string_view> used;
+  used.reserve(elements.size());
   IdSource source;
   for (auto& element : elements) {
-    if (element.id && !element.id->empty() && !used.contains(*element.id)) {
-      used.insert(*element.id);
-      continue;
-    }
+    if (element.id && !element.id->empty() && used.insert(*element.id).second) continue;
     std::string id = source.next();
     while (used.contains(id)) id = source.next();
-    used.insert(id);
     element.id = std::move(id);
+    used.insert(*element.id);
   }
   return elements;
 }
@@ -201,36 +201,35 @@ std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements) {
   return sides;
 }
 
+std::optional<std::string> OutputRules::suffix(const Element& element) {
+  switch (element.type) {
+    case ElementType::Character: {
+      std::string cue = to_upper(trim(element.text));
+      if (cue.empty()) return std::nullopt;
+      const bool continued = cue == last_speaker_;
+      last_speaker_ = std::move(cue);
+      if (continued) return " (CONT'D)";
+      return std::nullopt;
+    }
+    case ElementType::SceneHeading:
+      last_speaker_.clear();
+      if (!scene_numbers_) return std::nullopt;
+      return " #" + std::to_string(++scene_) + "#";
+    case ElementType::Transition:
+      last_speaker_.clear();
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
 ElementList prepare_for_output(const ElementList& elements, bool scene_numbers) {
   ElementList out;
   out.reserve(elements.size());
-  std::string last_speaker;
-  int scene = 0;
+  OutputRules rules(scene_numbers);
   for (const Element& element : elements) {
     Element copy = element;
-    switch (element.type) {
-      case ElementType::Character: {
-        const std::string_view trimmed = trim(element.text);
-        std::string cue = to_upper(trimmed);
-        if (!cue.empty()) {
-          if (cue == last_speaker) copy.text = std::string(trimmed) + " (CONT'D)";
-          last_speaker = std::move(cue);
-        }
-        break;
-      }
-      case ElementType::SceneHeading:
-        last_speaker.clear();
-        if (scene_numbers) {
-          ++scene;
-          copy.text = std::string(trim(element.text)) + " #" + std::to_string(scene) + "#";
-        }
-        break;
-      case ElementType::Transition:
-        last_speaker.clear();
-        break;
-      default:
-        break;
-    }
+    if (auto suffix = rules.suffix(element)) copy.text = std::string(trim(element.text)) + *suffix;
     out.push_back(std::move(copy));
   }
   return out;

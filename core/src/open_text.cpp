@@ -58,10 +58,11 @@ OpenedText open_text(std::string_view name, std::string_view text) {
       }
       opened.script = std::move(file->script);
       opened.history = std::move(file->history);
+      opened.project_id = std::move(file->id);
       break;
     }
     case TextKind::FinalDraft: {
-      FdxFile file = read_fdx(text);
+      FdxFile file = read_fdx_text(text);
       opened.damaged = file.damaged;
       fill_read(opened, name, std::move(file.title), std::move(file.title_page),
                 std::move(file.elements));
@@ -77,9 +78,12 @@ OpenedText open_text(std::string_view name, std::string_view text) {
   return opened;
 }
 
-OpenedText open_file(std::string_view name, std::string_view bytes) {
+OpenedText open_file(std::string_view name, std::string bytes) {
   const std::string text = text_from_bytes(bytes);
-  if (classify_text(name, text) != TextKind::FinalDraft) return open_text(name, text);
+  if (classify_text(name, text) != TextKind::FinalDraft) {
+    std::string().swap(bytes);
+    return open_text(name, text);
+  }
   OpenedText opened;
   opened.kind = TextKind::FinalDraft;
   FdxFile file = read_fdx(bytes);
@@ -104,6 +108,8 @@ std::string project_rejection_message(std::string_view name) {
 
 std::string text_from_bytes(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  // Most files are valid already; checking first spares decoding a long one whole.
+  if (is_valid_utf8(bytes)) return std::string(bytes);
   return encode_utf8(decode_utf8(bytes));
 }
 

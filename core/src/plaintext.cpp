@@ -115,18 +115,39 @@ std::string body_text(const Element& element) {
   return wrapped;
 }
 
-void append_body(std::vector<std::string>& lines, const ElementList& elements) {
+// Spaces and tabs at the end of a line are dropped, so empty and indented empty lines
+// are truly empty.
+void append_line(std::string& out, std::size_t pad, std::string_view line) {
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  if (end > 0) out.append(pad, ' ');
+  out.append(line.substr(0, end));
+  out += '\n';
+}
+
+// Lines go straight into the output, and the output rules are applied one element at
+// a time, so a long script is not held twice over.
+void append_body(std::string& out, const ElementList& elements, bool scene_numbers) {
+  OutputRules rules(scene_numbers);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const Element& element = elements[i];
-    if (i > 0 && is_separated(elements[i - 1].type, element.type)) lines.emplace_back();
+    if (i > 0 && is_separated(elements[i - 1].type, element.type)) out += '\n';
+    std::string text;
+    if (auto suffix = rules.suffix(element)) {
+      Element shown = element;
+      shown.text = std::string(trim(element.text)) + *suffix;
+      text = body_text(shown);
+    } else {
+      text = body_text(element);
+    }
     GridColumns grid = grid_of(element.type);
-    for (std::string& line : wrap(body_text(element), static_cast<std::size_t>(grid.width))) {
+    for (const std::string& line : wrap(text, static_cast<std::size_t>(grid.width))) {
       std::size_t pad = static_cast<std::size_t>(grid.indent);
       if (grid.right_aligned) {
         std::size_t width = width_of(line);
         pad = width > static_cast<std::size_t>(kGridWidth) ? 0 : kGridWidth - width;
       }
-      lines.push_back(std::string(pad, ' ') + line);
+      append_line(out, pad, line);
     }
   }
 }
@@ -135,17 +156,12 @@ void append_body(std::vector<std::string>& lines, const ElementList& elements) {
 
 std::string write_plain_text(const ElementList& elements, std::string_view title,
                              const std::optional<TitlePage>& title_page, bool scene_numbers) {
-  std::vector<std::string> lines;
-  append_title_block(lines, title, title_page);
-  append_body(lines, prepare_for_output(elements, scene_numbers));
+  std::vector<std::string> title_lines;
+  append_title_block(title_lines, title, title_page);
   std::string out;
-  for (const std::string& line : lines) {
-    std::size_t end = line.size();
-    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-    out.append(line, 0, end);
-    out += '\n';
-  }
-  if (lines.empty()) out += '\n';
+  for (const std::string& line : title_lines) append_line(out, 0, line);
+  append_body(out, elements, scene_numbers);
+  if (out.empty()) out += '\n';
   return out;
 }
 

@@ -312,6 +312,12 @@ TEST(FdxRead, DeclaredAndMarkedEncodings) {
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><FinalDraft><Content>"
       "<Paragraph Type=\"Action\"><Text>Caf\xE9</Text></Paragraph></Content></FinalDraft>");
   EXPECT_EQ(shape(latin1.elements), "action:Caf\u00e9|");
+  // Text that was decoded already keeps its characters whatever the declaration says.
+  EXPECT_EQ(shape(read_fdx_text("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><FinalDraft>"
+                                "<Content><Paragraph Type=\"Action\"><Text>Caf\u00e9</Text>"
+                                "</Paragraph></Content></FinalDraft>")
+                      .elements),
+            "action:Caf\u00e9|");
   // Undeclared bytes that are not UTF-8 read as the replacement character.
   EXPECT_EQ(
       shape(read_fdx(body("<Paragraph Type='Action'><Text>Caf\xE9</Text></Paragraph>")).elements),

@@ -23,5 +23,7 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
 
 // `bytes` as stored: UTF-8 unless a byte-order mark or the declaration says otherwise.
 FdxFile read_fdx(std::string_view bytes);
+// Text decoded already (UTF-8), whatever its declaration names.
+FdxFile read_fdx_text(std::string_view text);
 
 }  // namespace fennel

@@ -126,6 +126,21 @@ std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements);
 // Continued cues, and scene numbers when `scene_numbers` is on.
 ElementList prepare_for_output(const ElementList& elements, bool scene_numbers);
 
+// The same rules one element at a time, in order, for writers that go through a long
+// list without copying it.
+class OutputRules {
+ public:
+  explicit OutputRules(bool scene_numbers) : scene_numbers_(scene_numbers) {}
+  // What output adds after the element's trimmed text (" (CONT'D)", " #3#"), or nothing
+  // when its text goes out as it is.
+  std::optional<std::string> suffix(const Element& element);
+
+ private:
+  bool scene_numbers_;
+  std::string last_speaker_;
+  int scene_ = 0;
+};
+
 int line_estimate(const Element& element, const Element* previous);
 int line_estimate(const ElementList& elements);
 int page_estimate(const ElementList& elements);

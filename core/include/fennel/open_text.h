@@ -24,15 +24,17 @@ struct OpenedText {
   // The file gave no title, title page or element (the script is then the blank one).
   bool empty = false;
   Script script;
-  std::vector<HistoryEntry> history;  // project files only
+  std::vector<HistoryEntry> history;      // project files only
+  std::optional<std::string> project_id;  // project files only: the file's own id
 };
 
 OpenedText open_text(std::string_view name, std::string_view text);
 
 // A file's bytes as stored. A Final Draft file goes to its reader as it is, so that
 // UTF-16 and the encoding its declaration names are honoured; anything else is read
-// as the text `text_from_bytes` gives.
-OpenedText open_file(std::string_view name, std::string_view bytes);
+// as the text `text_from_bytes` gives. The bytes are taken, and let go of before a
+// long script is read.
+OpenedText open_file(std::string_view name, std::string bytes);
 
 // The name without its last extension: a final dot and the non-dots after it.
 std::string title_from_file_name(std::string_view name);

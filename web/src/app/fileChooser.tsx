@@ -13,10 +13,24 @@ export interface FileChooserHandle {
   open(): void;
 }
 
-/** The file's text as UTF-8: a leading byte-order mark dropped, bad bytes as U+FFFD. */
+/**
+ * The encoding a file's bytes are read in: UTF-16 by its byte-order mark, Latin-1 when an XML
+ * declaration names it (Final Draft files from older programs), UTF-8 otherwise.
+ */
+export function fileEncoding(bytes: Uint8Array): string {
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return 'utf-16le';
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return 'utf-16be';
+  const head = String.fromCharCode(...bytes.subarray(0, 120));
+  const declared = /^<\?xml[^>]*encoding\s*=\s*["']([^"']*)["']/i.exec(head)?.[1].toLowerCase();
+  return declared && /^(iso[-_]?8859-1|latin-?1|windows-1252)$/.test(declared)
+    ? 'windows-1252'
+    : 'utf-8';
+}
+
+/** The file's text: a leading byte-order mark dropped, bad bytes as U+FFFD. */
 export async function readFileText(file: Blob): Promise<string> {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  return new TextDecoder('utf-8', { ignoreBOM: false }).decode(bytes);
+  return new TextDecoder(fileEncoding(bytes), { ignoreBOM: false }).decode(bytes);
 }
 
 export function FileChooser(props: {
