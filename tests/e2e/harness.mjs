@@ -122,9 +122,14 @@ function staticServer(port) {
 /**
  * Starts the server and a browser; `stop()` ends both, `server.stop()` the server alone.
  * `extraArgs` go to Chromium after the usual ones (the benchmarks use them); `serveArgs` and
- * `serveEnv` to `fennel serve`.
+ * `serveEnv` to `fennel serve`; `serviceWorkers: 'allow'` lets the page's worker register.
  */
-export async function startApp({ extraArgs = [], serveArgs = [], serveEnv = {} } = {}) {
+export async function startApp({
+  extraArgs = [],
+  serveArgs = [],
+  serveEnv = {},
+  serviceWorkers = 'block',
+} = {}) {
   if (!existsSync(join(webRoot, 'index.html'))) {
     throw new Error('build/web/index.html is missing: run `make build` (npm run build) first');
   }
@@ -156,6 +161,9 @@ export async function startApp({ extraArgs = [], serveArgs = [], serveEnv = {} }
   const browser = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
+    // The offline worker answers assets from its cache, out of reach of page.route; only the
+    // tests of the worker itself let it register.
+    serviceWorkers,
     args: [...chromiumArgs, ...extraArgs],
     viewport: { width: 1280, height: 860 },
   });

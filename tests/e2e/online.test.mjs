@@ -29,13 +29,14 @@ const skip = online ? false : 'fennel serve has no online service in this build'
 const pause = (ms) => new Promise((wake) => setTimeout(wake, ms));
 
 /** A service with its own data folder and version manifest; `stop()` removes both. */
-async function startService({ env = {} } = {}) {
+async function startService({ env = {}, serviceWorkers } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'fennel-online-'));
   const manifest = join(folder, 'version.json');
   writeFileSync(manifest, JSON.stringify({ version: '0.1.21', desktop: '0.1.21', download: '' }));
   const app = await startApp({
     serveArgs: ['--data', join(folder, 'data'), '--version-manifest', manifest],
     serveEnv: env,
+    serviceWorkers,
   });
   return {
     app,
@@ -320,7 +321,7 @@ describe('daily pulse and the owner dashboard', { skip }, () => {
 describe('offline shell', { skip }, () => {
   let service;
   before(async () => {
-    service = await startService({ env: { SHARE_TOKEN: kShareToken } });
+    service = await startService({ env: { SHARE_TOKEN: kShareToken }, serviceWorkers: 'allow' });
   });
   after(() => service?.stop());
 
