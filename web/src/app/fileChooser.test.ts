@@ -28,7 +28,7 @@ describe('readFileText', () => {
       [Uint8Array.from([0x43, 0x61, 0x66, 0xe9]), 'Caf\ufffd'],
     ];
     for (const [bytes, text] of cases) {
-      expect(await readFileText(new Blob([bytes]))).toBe(text);
+      expect(await readFileText(new Blob([new Uint8Array(bytes)]))).toBe(text);
     }
   });
 });
