@@ -149,8 +149,14 @@ describe('editor screen frame', () => {
       // Written at once, well inside the 400 ms the save after typing waits.
       const record = JSON.parse(await stored(page, `fennel.docs.${id}`));
       assert.equal(record.script[0].text, 'INT. KITCHEN - NIGHT');
-      const saved = page.locator('[data-status="saved"]');
-      assert.equal((await saved.innerText()).trim(), 'Saved device just now');
+      // The status line says so on its next render.
+      await page.waitForFunction(
+        () =>
+          document.querySelector('[data-status="saved"]')?.textContent?.trim() ===
+          'Saved device just now',
+        null,
+        { timeout: 2000 },
+      );
 
       await page.keyboard.press('Control+p');
       const dialog = page.getByRole('dialog', { name: 'Export screenplay' });

@@ -5,6 +5,16 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { library, newScript, openFountain, openPage, startApp, stored } from './harness.mjs';
 
+/** The bar redraws after the writer's input; reads `locator` once it shows `expected`. */
+async function settled(locator, expected) {
+  for (let attempt = 0; attempt < 60; attempt++) {
+    const text = await locator.innerText();
+    if (expected instanceof RegExp ? expected.test(text) : text === expected) return text;
+    await new Promise((wake) => setTimeout(wake, 50));
+  }
+  return locator.innerText();
+}
+
 let app;
 before(async () => {
   app = await startApp();
@@ -205,13 +215,13 @@ describe('find and replace', () => {
       'Find',
     );
     const count = bar.locator('.find-count');
-    assert.equal(await count.innerText(), '');
+    assert.equal(await settled(count, ''), '');
     await find.fill('Ravi');
-    assert.match(await count.innerText(), /^[1-4] of 4$/);
+    assert.match(await settled(count, /^[1-4] of 4$/), /^[1-4] of 4$/);
     assert.equal(await page.locator('.find-hit').count(), 4);
     await bar.getByRole('checkbox', { name: 'Whole word' }).check();
     // "Ravichandran" is skipped.
-    assert.match(await count.innerText(), /^[1-3] of 3$/);
+    assert.match(await settled(count, /^[1-3] of 3$/), /^[1-3] of 3$/);
     await find.fill('ravi');
     await find.press('Enter');
     const current = await count.innerText();
@@ -220,14 +230,14 @@ describe('find and replace', () => {
     await find.press('Shift+Enter');
     assert.equal(await count.innerText(), current);
     await bar.getByRole('checkbox', { name: 'Match case' }).check();
-    assert.equal(await count.innerText(), 'No matches');
+    assert.equal(await settled(count, 'No matches'), 'No matches');
     // A Malayalam vowel sign ends no word: രവ matches only before the "!".
     await bar.getByRole('checkbox', { name: 'Match case' }).uncheck();
     await find.fill('രവ');
-    assert.equal(await count.innerText(), '1 of 1');
-    assert.equal(await page.locator('.find-current').innerText(), 'രവ');
+    assert.equal(await settled(count, '1 of 1'), '1 of 1');
+    assert.equal(await settled(page.locator('.find-current'), 'രവ'), 'രവ');
     await bar.getByRole('checkbox', { name: 'Whole word' }).uncheck();
-    assert.equal(await count.innerText(), '1 of 2');
+    assert.equal(await settled(count, '1 of 2'), '1 of 2');
 
     // Escape in zen closes the bar only, and the highlights go with it.
     await page.getByRole('navigation').getByRole('button', { name: 'Zen' }).click();
@@ -260,9 +270,9 @@ describe('find and replace', () => {
     await replace.fill('Kumar');
     // The first press selects, the second replaces and moves on.
     await replace.press('Enter');
-    assert.equal(await bar.locator('.find-count').innerText(), '1 of 3');
+    assert.equal(await settled(bar.locator('.find-count'), '1 of 3'), '1 of 3');
     await replace.press('Enter');
-    assert.equal(await bar.locator('.find-count').innerText(), '1 of 2');
+    assert.equal(await settled(bar.locator('.find-count'), '1 of 2'), '1 of 2');
     assert.match((await texts(page))[1], /^Kumar waits/);
 
     const all = bar.getByRole('button', { name: 'All', exact: true });
@@ -271,10 +281,13 @@ describe('find and replace', () => {
       await bar.locator('.find-message').innerText(),
       'Replaced 2 in the script and 1 in the pad. Undo takes it back.',
     );
-    assert.equal(await bar.locator('.find-count').innerText(), 'No matches');
+    assert.equal(await settled(bar.locator('.find-count'), 'No matches'), 'No matches');
     assert.equal(await all.isDisabled(), false);
     await all.click();
-    assert.equal(await bar.locator('.find-message').innerText(), 'Nothing to replace.');
+    assert.equal(
+      await settled(bar.locator('.find-message'), 'Nothing to replace.'),
+      'Nothing to replace.',
+    );
     await page.waitForTimeout(700);
     const saved = JSON.parse(await stored(page, `fennel.docs.${id}`));
     assert.deepEqual(

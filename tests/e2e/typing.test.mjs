@@ -208,7 +208,8 @@ describe('element languages', () => {
     await page.keyboard.press('Escape');
 
     await page.waitForTimeout(700);
-    const [entry] = await library(page);
+    // The browser keeps the other tests' scripts too; this one was saved last.
+    const [entry] = (await library(page)).sort((a, b) => b.savedAt.localeCompare(a.savedAt));
     const record = JSON.parse(await stored(page, `fennel.docs.${entry.id}`));
     assert.deepEqual(
       record.script.map((el) => el.lang ?? null),

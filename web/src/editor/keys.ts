@@ -17,6 +17,7 @@ import {
 import { speechBlockCue } from '../engine';
 import { ELEMENT_TYPES, type ElementType } from '../engine/types';
 import { elementOfNode, isElementNode, type ElementAttrs } from './schema';
+import { justFinishedWord } from './translit';
 
 /** The type Enter gives the element it splits off. */
 export const kNextType: Readonly<Record<ElementType, ElementType>> = {
@@ -45,7 +46,9 @@ const kBoundary = 'fennel.elementBoundary';
  * its own: steady typing never leaves the grouping delay, so without this one undo would take
  * back everything typed since the last pause. The editor closes the step after it as well.
  */
-export function markBoundary(tr: Transaction): Transaction {
+export function markBoundary(tr: Transaction, before?: EditorState): Transaction {
+  // The word Enter or Tab finished a moment ago opened the step this change belongs to.
+  if (before && justFinishedWord(before)) return tr.setMeta(kBoundary, true);
   return closeHistory(tr).setMeta(kBoundary, true);
 }
 
@@ -76,7 +79,7 @@ export const nextElement: Command = (state, dispatch) => {
     if (!state.selection.empty) tr.deleteSelection();
     const attrs: ElementAttrs = { lang, dual: false, id: null };
     tr.split(tr.selection.from, 1, [{ type: state.schema.nodes[kNextType[type]]!, attrs }]);
-    dispatch(markBoundary(tr).scrollIntoView());
+    dispatch(markBoundary(tr, state).scrollIntoView());
   }
   return true;
 };
@@ -110,7 +113,7 @@ export function setType(type: ElementType): Command {
       return false;
     });
     if (!tr.docChanged) return false;
-    dispatch?.(markBoundary(tr).scrollIntoView());
+    dispatch?.(markBoundary(tr, state).scrollIntoView());
     return true;
   };
 }

@@ -129,8 +129,23 @@ export function translitPlugin(initial: InputMode): Plugin<InputMode> {
  * Enter and Tab finish the pending word before doing their own work; this never consumes the
  * key. It sits after the suggestion keys, so a suggestion accepted by Enter is not converted.
  */
-export function finishPendingWord(): Plugin {
-  return new Plugin({
+const finishedWordKey = new PluginKey<boolean>('finishedWord');
+
+/**
+ * Whether the last change finished the pending word for Enter or Tab: the key's own change
+ * then joins that undo step, so one undo takes back both.
+ */
+export function justFinishedWord(state: EditorState): boolean {
+  return finishedWordKey.getState(state) ?? false;
+}
+
+export function finishPendingWord(): Plugin<boolean> {
+  return new Plugin<boolean>({
+    key: finishedWordKey,
+    state: {
+      init: () => false,
+      apply: (tr) => tr.getMeta(finishedWordKey) === true,
+    },
     props: {
       handleKeyDown: (view, event) => {
         if (event.key !== 'Enter' && event.key !== 'Tab') return false;
@@ -138,7 +153,7 @@ export function finishPendingWord(): Plugin {
         const { state } = view;
         if (!state.selection.empty) return false;
         const tr = convertBefore(state, state.selection.from, inputModeOf(state));
-        if (tr) view.dispatch(tr);
+        if (tr) view.dispatch(tr.setMeta(finishedWordKey, true));
         return false;
       },
     },
