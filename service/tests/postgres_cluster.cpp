@@ -35,7 +35,11 @@ std::string as_server_user(const std::string& command) {
 class Cluster {
  public:
   Cluster() {
-    const fs::path base = fs::path(FENNEL_BUILD_DIR) / "service-tests";
+    // As root the server runs as `postgres`, which may not be allowed into the build folder's
+    // ancestors (a checkout under /root, say), so its folder then lives in the system's
+    // world-traversable temporary folder.
+    const fs::path base =
+        ::geteuid() == 0 ? fs::temp_directory_path() : fs::path(FENNEL_BUILD_DIR) / "service-tests";
     fs::create_directories(base);
     std::string pattern = (base / "pg-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no cluster folder");
