@@ -61,8 +61,8 @@ bool write_all(int fd, std::string_view bytes) {
 
 // Reads an opened descriptor to its end; the error number on failure. A pipe or a device says
 // nothing of its size beforehand, so the limit is checked as the bytes arrive.
-std::optional<std::string> read_all(int fd, int& error_number, std::size_t max_bytes, bool& over,
-                                    std::size_t expected) {
+std::optional<std::string> read_all(int fd, int& error_number, std::size_t max_bytes = SIZE_MAX,
+                                    bool* over = nullptr, std::size_t expected = 0) {
   std::string bytes;
   bytes.reserve(std::min(expected, max_bytes));
   char buffer[65536];
@@ -75,16 +75,11 @@ std::optional<std::string> read_all(int fd, int& error_number, std::size_t max_b
     }
     if (n == 0) return bytes;
     if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
-      over = true;
+      if (over != nullptr) *over = true;
       return std::nullopt;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
-}
-
-std::optional<std::string> read_all(int fd, int& error_number) {
-  bool over = false;
-  return read_all(fd, error_number, SIZE_MAX, over, 0);
 }
 
 // A short hidden name that no writer's file has: the target's own name may already be close
@@ -212,7 +207,7 @@ std::optional<std::string> read_whole_file(const fs::path& path, std::string& er
   }
   int error_number = 0;
   bool over = false;
-  auto bytes = read_all(fd, error_number, max_bytes, over,
+  auto bytes = read_all(fd, error_number, max_bytes, &over,
                         regular ? static_cast<std::size_t>(info.st_size) : 0);
   if (over) {
     if (too_large != nullptr) *too_large = true;
