@@ -244,6 +244,9 @@ describe('find and replace', () => {
     await page.keyboard.press('Control+f');
     await find.press('Escape');
     assert.equal(await bar.count(), 0);
+    await page
+      .waitForFunction(() => document.querySelector('.find-hit') === null, null, { timeout: 3000 })
+      .catch(() => {});
     assert.equal(await page.locator('.find-hit').count(), 0);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.mode), 'zen');
     assert.deepEqual(problems, []);
