@@ -21,8 +21,14 @@ import type { EditorView } from 'prosemirror-view';
 
 /** Scripts shorter than this are laid out whole. */
 export const kWindowMinBlocks = 400;
-/** How far beyond the visible area blocks stay laid out, in heights of that area. */
+/** How far beyond the visible area blocks are laid out when the window moves, in heights of that area. */
 const kMarginScreens = 1.5;
+/**
+ * How far beyond the visible area the window must still reach for it to stay where it is.
+ * Every move rewrites the rules and restyles the whole page, so the small scrolls of typing
+ * (a line wrapping, the caret kept in view) leave it alone.
+ */
+const kKeepScreens = 0.5;
 /** Blocks kept on either side of the selection when it jumps outside the window. */
 const kJumpBlocks = 60;
 
@@ -148,13 +154,21 @@ export class RenderWindow {
     } else if (this.range) {
       this.measure(doc, this.range);
     }
+    const current = this.range;
+    if (current) {
+      const [from, to] = this.around(doc, kKeepScreens);
+      if (current[0] <= from && to <= current[1]) return;
+    }
+    this.apply(doc, this.whole(doc, this.around(doc, kMarginScreens)));
+  }
+
+  /** The blocks within `screens` heights of the visible area, and the selection's blocks. */
+  private around(doc: PmNode, screens: number): Range {
     const top = this.contentTop();
     const box = this.host.getBoundingClientRect();
-    const margin = box.height * kMarginScreens;
+    const margin = box.height * screens;
     const viewTop = box.top - top - margin;
     const viewBottom = box.bottom - top + margin;
-    let from = 0;
-    let to = doc.childCount;
     let bottom = 0;
     let i = 0;
     for (; i < doc.childCount; i++) {
@@ -162,19 +176,16 @@ export class RenderWindow {
       if (bottom + extent.advance >= viewTop) break;
       bottom += extent.advance;
     }
-    from = i;
+    const from = i;
     for (; i < doc.childCount; i++) {
       const extent = this.extentOf(doc.child(i));
       if (bottom + extent.gap > viewBottom) break;
       bottom += extent.advance;
     }
-    to = Math.max(i, from + 1);
     const { anchor, head } = this.view.state.selection;
     const a = blockIndex(doc, anchor);
     const h = blockIndex(doc, head);
-    from = Math.min(from, a, h);
-    to = Math.max(to, a + 1, h + 1);
-    this.apply(doc, this.whole(doc, [from, to]));
+    return [Math.min(from, a, h), Math.max(i, from + 1, a + 1, h + 1)];
   }
 
   /** Clamps the run and keeps dual dialogue columns whole, since they are laid out as one. */
