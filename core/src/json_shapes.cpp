@@ -187,10 +187,14 @@ Value parsed_or_null(std::string_view text) {
   return json::parse(text).value_or(Value());
 }
 
-Value page_elements(const ElementList& elements) {
-  Value array = Value::array();
-  for (const auto& element : elements) array.push_back(json::page_element(element));
-  return array;
+// One element at a time: a feature-length list held as one JSON tree costs many times its text.
+void append_page_elements(std::string& out, const ElementList& elements) {
+  out += '[';
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0) out += ',';
+    json::append_value(out, json::page_element(elements[i]));
+  }
+  out += ']';
 }
 
 Value version_value(const Version& version) {
@@ -264,25 +268,42 @@ std::vector<Version> read_versions_json(std::string_view text) {
 
 std::string script_document_json(const ScriptDocument& document) {
   const Script& script = document.script;
-  Value v = Value::object();
-  v["title"] = script.title;
+  std::string out;
+  // Grown by doubling, the text would at times be held twice over.
+  std::size_t estimate = 256;
+  for (const auto& element : script.elements) estimate += element.text.size() + 128;
+  out.reserve(estimate);
+  out += "{\"title\":";
+  json::append_string(out, script.title);
   if (!title_page_is_empty(script.title_page)) {
-    v["titlePage"] = json::title_page_value(clean_title_page(*script.title_page));
+    out += ",\"titlePage\":";
+    json::append_value(out, json::title_page_value(clean_title_page(*script.title_page)));
   }
-  v["elements"] = page_elements(script.elements);
-  if (!pad_is_empty(script.pad)) v["pad"] = page_elements(*script.pad);
+  out += ",\"elements\":";
+  append_page_elements(out, script.elements);
+  if (!pad_is_empty(script.pad)) {
+    out += ",\"pad\":";
+    append_page_elements(out, *script.pad);
+  }
   Value extra = Value::object();
   for (const auto& field : script.extra) {
     if (json::is_known_record_key(field.key)) continue;
     if (auto value = json::parse(field.json)) extra[field.key] = std::move(*value);
   }
-  if (!extra.empty()) v["extra"] = std::move(extra);
-  if (!document.history.empty()) {
-    Value history = Value::array();
-    for (const auto& entry : document.history) history.push_back(json::history_entry_value(entry));
-    v["history"] = std::move(history);
+  if (!extra.empty()) {
+    out += ",\"extra\":";
+    json::append_value(out, extra);
   }
-  return json::stringify(v);
+  if (!document.history.empty()) {
+    out += ",\"history\":[";
+    for (std::size_t i = 0; i < document.history.size(); ++i) {
+      if (i > 0) out += ',';
+      json::append_value(out, json::history_entry_value(document.history[i]));
+    }
+    out += ']';
+  }
+  out += '}';
+  return out;
 }
 
 std::string script_document_json(const Script& script) {
@@ -320,7 +341,9 @@ ScriptDocument read_script_document_json(std::string_view text) {
 }
 
 std::string element_list_json(const ElementList& elements) {
-  return json::stringify(page_elements(elements));
+  std::string out;
+  append_page_elements(out, elements);
+  return out;
 }
 
 ElementList read_element_list_json(std::string_view text) {

@@ -505,6 +505,10 @@ std::string stringify(const Value& value) {
   return out;
 }
 
+void append_value(std::string& out, const Value& value) {
+  write(out, value);
+}
+
 void append_string(std::string& out, std::string_view s) {
   append_json_string(out, s);
 }

@@ -20,6 +20,7 @@ std::optional<Value> parse(std::string_view text);
 
 // JSON.stringify without indentation.
 std::string stringify(const Value& value);
+void append_value(std::string& out, const Value& value);
 void append_string(std::string& out, std::string_view s);
 
 // Member lookup that never throws; nothing when `object` is not an object or lacks the key.
