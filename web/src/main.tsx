@@ -1,8 +1,8 @@
 import { render } from 'preact';
 import { initEngine } from './engine';
-import { Root } from './app/root';
-import { pageStore } from './app/store';
-import './app/styles.css';
+import { Root } from './frame/root';
+import { pageStore } from './frame/store';
+import './frame/styles.css';
 
 async function start(): Promise<void> {
   await initEngine();

@@ -1,6 +1,6 @@
 /// <reference lib="webworker" />
 // The offline service worker, served as "/sw.js": it only wires the worker's events to the rules.
-import { activate, answer, install, type WorkerScope } from './app/online/worker';
+import { activate, answer, install, type WorkerScope } from './frame/online/worker';
 
 declare const self: ServiceWorkerGlobalScope;
 const scope: WorkerScope = {

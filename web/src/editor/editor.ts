@@ -9,7 +9,7 @@ import { EditorState, Plugin, Selection, TextSelection, type Command } from 'pro
 import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
 import { EditorView } from 'prosemirror-view';
-import { isEscapeHandled, markEscapeHandled } from '../app/escape';
+import { isEscapeHandled, markEscapeHandled } from '../frame/escape';
 import { makeIdsUnique } from '../engine';
 import type { Element, ElementType, InputMode } from '../engine/types';
 import { dualPlugin } from './dualPlugin';

@@ -3,7 +3,7 @@
  * differs from what the host last confirmed, and once more when the screen closes.
  */
 import { useEffect, useRef } from 'preact/hooks';
-import type { ShellBridge } from '../app/shell';
+import type { ShellBridge } from '../frame/shell';
 import { kAutosaveIntervalMs, writeAutosave } from './autosave';
 
 /**

@@ -2,8 +2,8 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { webStore, type Store } from '../app/store';
-import { QuotaStorage } from '../app/testing';
+import { webStore, type Store } from '../frame/store';
+import { QuotaStorage } from '../frame/testing';
 import { el, startEngine } from '../editor/testing';
 import type { Element } from '../engine/types';
 import { listVersions, kVersionCheckMs } from './versions';

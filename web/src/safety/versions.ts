@@ -9,7 +9,7 @@
  */
 import { blankElements, readFountainBody, versionsFromHistory, writeFountainBody } from '../engine';
 import type { Element, HistoryEntry, Sidecar, Version } from '../engine/types';
-import type { Store } from '../app/store';
+import type { Store } from '../frame/store';
 
 /** Automatic versions are at least this far apart. */
 export const kVersionGapMs = 300_000;

@@ -4,7 +4,7 @@
  * screen's active editor.
  */
 import { useEffect, useRef } from 'preact/hooks';
-import { ElementEditorView } from '../../editor/ElementEditor';
+import { ElementEditorView } from '../../editor/elementEditor';
 import type { ElementEditor, EditorCallbacks, InputMode } from '../../editor/editor';
 import type { Element } from '../../engine/types';
 import { isEscapeHandled, markEscapeHandled } from '../escape';

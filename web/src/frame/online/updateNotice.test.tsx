@@ -5,7 +5,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { webStore } from '../store';
 import { QuotaStorage } from '../testing';
 import { createUpdates } from './update';
-import { UpdateNotice } from './UpdateNotice';
+import { UpdateNotice } from './updateNotice';
 
 const manifest = (version: string) =>
   new Response(JSON.stringify({ version, desktop: '0.1.21', download: `${location.origin}/d` }));

@@ -8,7 +8,7 @@ import { absoluteTime, relativeTime, sizeText, type VersionListing } from '../..
 import { mirrorStatus } from '../../safety/mirror';
 import type { Mirror } from '../../safety/useMirror';
 import { ConfirmDialog } from '../dialogs';
-import { PulseNote } from '../online/PulseNote';
+import { PulseNote } from '../online/pulseNote';
 import { storagePersisted, type Store } from '../store';
 import './historyPanel.css';
 

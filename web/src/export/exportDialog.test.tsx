@@ -2,7 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ExportDialog } from './ExportDialog';
+import { ExportDialog } from './exportDialog';
 
 let host: HTMLElement;
 afterEach(() => {

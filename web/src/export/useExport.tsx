@@ -5,16 +5,16 @@
  * export in the background, and a PDF's message appears in a message dialog.
  */
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { onCommand } from '../../app/commands';
-import { MessageDialog } from '../../app/dialogs';
-import { shellBridge } from '../../app/shell';
-import { fileNameStem } from '../../engine';
-import { ExportDialog } from './ExportDialog';
+import { onCommand } from '../frame/commands';
+import { MessageDialog } from '../frame/dialogs';
+import { shellBridge } from '../frame/shell';
+import { fileNameStem } from '../engine';
+import { ExportDialog } from './exportDialog';
 import { exportScript, type ExportInput } from './exportScript';
 import { choosesDestination, saveSetting } from './save';
 
 // The layout module is large and loaded only when a PDF is first asked for.
-const loadLayout = () => import('../../engine/layout').then((layout) => layout.layoutEngine());
+const loadLayout = () => import('../engine/layout').then((layout) => layout.layoutEngine());
 
 export function useExport(input: () => ExportInput) {
   const [open, setOpen] = useState(false);

@@ -2,9 +2,9 @@
  * Turns the open script into the chosen format and saves it. Text formats say nothing
  * afterwards; a PDF answers with the message to show, or null.
  */
-import { writeFdx, writeFountainFile, writePlainText, writeProjectFile } from '../../engine';
-import type { ScriptDocument, Version } from '../../engine/types';
-import type { LayoutEngine } from '../../engine/layout';
+import { writeFdx, writeFountainFile, writePlainText, writeProjectFile } from '../engine';
+import type { ScriptDocument, Version } from '../engine/types';
+import type { LayoutEngine } from '../engine/layout';
 import type { ExportFormat } from './formats';
 import { SaveFailed, saveBytes, saveText, type SaveSetting } from './save';
 

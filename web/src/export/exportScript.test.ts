@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import type { LayoutEngine } from '../../engine/layout';
-import type { ShellBridge } from '../../app/shell';
+import type { LayoutEngine } from '../engine/layout';
+import type { ShellBridge } from '../frame/shell';
 import { exportScript, kPdfFailed, kPdfUnsupported, missingScriptsMessage } from './exportScript';
 import type { SaveSetting } from './save';
 

@@ -8,9 +8,9 @@ import type { ElementEditor } from '../../editor/editor';
 import { el, press, startEngine } from '../../editor/testing';
 import type { TitlePage, TitlePageField } from '../../engine/types';
 import { isEscapeHandled } from '../escape';
-import { PadSheet } from './PadSheet';
+import { PadSheet } from './padSheet';
 import { kSheetCloseMs, prefersReducedMotion, useSheet, type SheetControl } from './sheet';
-import { TitlePageSheet, withField } from './TitlePageSheet';
+import { TitlePageSheet, withField } from './titlePageSheet';
 
 beforeAll(startEngine);
 

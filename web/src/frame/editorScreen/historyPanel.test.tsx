@@ -6,7 +6,7 @@ import { startEngine } from '../../editor/testing';
 import type { Mirror } from '../../safety/useMirror';
 import { webStore } from '../store';
 import { QuotaStorage } from '../testing';
-import { HistoryPanel, kBackupUnsupported, kLivesBrowser, kLivesDesktop } from './HistoryPanel';
+import { HistoryPanel, kBackupUnsupported, kLivesBrowser, kLivesDesktop } from './historyPanel';
 
 const noop = () => undefined;
 const noMirror: Mirror = {

@@ -3,7 +3,7 @@
  * suggested name and PDF; the dialog reports the full file name and the format.
  */
 import { useState } from 'preact/hooks';
-import { Modal } from '../../app/dialogs';
+import { Modal } from '../frame/dialogs';
 import './exportDialog.css';
 import {
   exportFileName,

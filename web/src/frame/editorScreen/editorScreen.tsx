@@ -6,7 +6,7 @@
  */
 import { memo } from 'preact/compat';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { ElementEditorView } from '../../editor/ElementEditor';
+import { ElementEditorView } from '../../editor/elementEditor';
 import type { ElementEditor } from '../../editor/editor';
 import {
   analyzeScript,
@@ -41,9 +41,9 @@ import {
   type Scene,
 } from './screenFacts';
 import { useExactPages } from './useExactPages';
-import { PadSheet } from './PadSheet';
+import { PadSheet } from './padSheet';
 import { useSheet } from './sheet';
-import { TitlePageSheet, withField } from './TitlePageSheet';
+import { TitlePageSheet, withField } from './titlePageSheet';
 import {
   inputModeEntries,
   inputModeLabel,
@@ -51,7 +51,7 @@ import {
   languageEntries,
   useInputMode,
 } from './typing';
-import { useExport } from '../../safety/export/useExport';
+import { useExport } from '../../export/useExport';
 import { useVersions } from '../../safety/useVersions';
 import { restoredMessage, versionElements, versionsOldestFirst } from '../../safety/versions';
 import { MessageDialog } from '../dialogs';
@@ -60,14 +60,14 @@ import { autosaveHost, discardAutosave } from '../../safety/autosave';
 import { backupFor } from '../../safety/backup';
 import { useAutosave } from '../../safety/useAutosave';
 import { useMirror, type Mirror } from '../../safety/useMirror';
-import { HistoryPanel } from './HistoryPanel';
-import { AnalysisPanel } from './AnalysisPanel';
-import { RenameDialog } from './RenameDialog';
+import { HistoryPanel } from './historyPanel';
+import { AnalysisPanel } from './analysisPanel';
+import { RenameDialog } from './renameDialog';
 import { renameCommand, renameList, renamedMessage, renamePlan } from '../../editor/rename';
-import { ElementBar } from './ElementBar';
+import { ElementBar } from './elementBar';
 import { speechCueLookup } from './elementLists';
-import { SuggestionPopup, SuggestionStrip, useSuggestions } from './Suggestions';
-import { FindBar, replaceEverywhere } from './FindBar';
+import { SuggestionPopup, SuggestionStrip, useSuggestions } from './suggestions';
+import { FindBar, replaceEverywhere } from './findBar';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
