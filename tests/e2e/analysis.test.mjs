@@ -114,6 +114,15 @@ describe('Analysis panel', () => {
       'Also replace 4 mentions in action, dialogue and headings — whole words only, keeping their capitals.',
     );
     const field = dialog.getByRole('textbox', { name: 'New name' });
+    // The field takes the focus once the dialog has been drawn.
+    await field.evaluate(
+      (input) =>
+        new Promise((done) => {
+          const check = () => (input === document.activeElement ? done() : setTimeout(check, 20));
+          setTimeout(() => done(), 5000);
+          check();
+        }),
+    );
     assert.equal(await field.evaluate((input) => input === document.activeElement), true);
     const rename = dialog.getByRole('button', { name: 'Rename', exact: true });
     await field.fill('Ravi');

@@ -97,6 +97,11 @@ describe('home screen', () => {
       await dialog.locator('.modal-message').textContent(),
       'Delete “untitled”? This cannot be undone.',
     );
+    await page
+      .waitForFunction(() => document.activeElement?.textContent === 'Cancel', null, {
+        timeout: 5000,
+      })
+      .catch(() => {});
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Cancel');
     await dialog.getByRole('button', { name: 'Cancel' }).click();
     assert.equal((await library(page)).length, 2);

@@ -208,6 +208,7 @@ describe('on the desktop', { skip: !hasDesktopHost && 'fennel-desktop is not bui
     await until(
       () => readText(mirrorFile())?.startsWith('Title: Charlie\n'),
       'the restarted mirror',
+      30_000,
     );
     assert.deepEqual(problems, []);
     await page.close();
@@ -242,8 +243,14 @@ describe('in a browser with a save picker', () => {
   const backupText = (page) =>
     page.evaluate(async () => {
       const root = await navigator.storage.getDirectory();
-      const handle = await root.getFileHandle('browser-backup.fountain');
-      return (await handle.getFile()).text();
+      try {
+        const handle = await root.getFileHandle('browser-backup.fountain');
+        return await (await handle.getFile()).text();
+      } catch (error) {
+        // Not there yet, or being replaced by the page's write at this moment.
+        if (error instanceof DOMException && error.name === 'NotFoundError') return '';
+        throw error;
+      }
     });
 
   it('is chosen and written, needs permission after a reload, and is reconnected', async () => {

@@ -210,6 +210,10 @@ describe('find and replace', () => {
     await page.keyboard.press('Control+f');
     const bar = page.getByRole('search', { name: 'Find and replace' });
     const find = bar.getByRole('textbox', { name: 'Find', exact: true });
+    // The field takes the focus once the bar has been drawn.
+    await page
+      .waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Find')
+      .catch(() => {});
     assert.equal(
       await page.evaluate(() => document.activeElement?.getAttribute('aria-label')),
       'Find',
