@@ -105,8 +105,9 @@ int run_convert(const ConvertOptions& options, std::ostream& out, std::ostream& 
   if (input->warning) err << *input->warning << '\n';
 
   OutputReport report;
-  const std::string bytes = format->write(
-      *input, OutputOptions{options.scene_numbers, iso_time_now(), options.compress, &report});
+  const std::string bytes =
+      format->write(*input, OutputOptions{options.scene_numbers, iso_time_now(), options.compress,
+                                          &report, options.paper});
   if (report.error) {
     err << "fennel: " << *report.error << '\n';
     return kExitFailure;

@@ -28,7 +28,8 @@ struct ConvertOptions {
   std::string output;             // "-" for standard output
   std::optional<std::string> to;  // a format name; required with "-"
   bool scene_numbers = false;
-  bool compress = true;  // --no-compress: PDF page contents stored as plain text
+  bool compress = true;         // --no-compress: PDF page contents stored as plain text
+  Paper paper = Paper::Letter;  // --paper: the PDF's page size
 };
 
 // Messages go to `err` as one line each; the exit status is returned.

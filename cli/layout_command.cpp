@@ -29,7 +29,7 @@ int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostr
   std::optional<LayoutInput> read = read_for_layout(options.input, err);
   if (!read) return kExitFailure;
   const LayoutResult result =
-      read->engine->layout(read->input.script.elements, {options.scene_numbers});
+      read->engine->layout(read->input.script.elements, {options.scene_numbers, options.paper});
   if (options.json) {
     out << layout_to_json(result) << "\n";
     return kExitOk;

@@ -14,8 +14,9 @@ namespace fennel::cli {
 
 struct LayoutCommandOptions {
   std::string input;
-  bool json = false;           // the whole layout result instead of the page summary
-  bool scene_numbers = false;  // --numbers
+  bool json = false;            // the whole layout result instead of the page summary
+  bool scene_numbers = false;   // --numbers
+  Paper paper = Paper::Letter;  // --paper
 };
 
 // An input script with an engine to lay it out, or nothing once the reason is on `err`.

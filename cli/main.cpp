@@ -1,15 +1,42 @@
 // The `fennel` command: converting, laying out and analysing scripts, and serving the page.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "analyze_command.h"
 #include "convert.h"
+#include "fennel/page_geometry.h"
 #include "fennel/project.h"
 #include "layout_command.h"
 #include "output_formats.h"
 #include "serve.h"
 #include "share.h"
 #include "translit_command.h"
+
+namespace {
+
+// People write A4 as often as a4.
+std::optional<fennel::Paper> paper_named(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return fennel::paper_from_key(name);
+}
+
+// `--paper letter|a4`, read into `paper`.
+void add_paper_option(CLI::App& command, fennel::Paper& paper, const std::string& description) {
+  command
+      .add_option_function<std::string>(
+          "--paper", [&paper](const std::string& name) { paper = *paper_named(name); }, description)
+      ->check(CLI::Validator(
+          [](const std::string& name) {
+            return paper_named(name) ? std::string()
+                                     : "no paper size \"" + name + "\" (use letter or a4)";
+          },
+          "letter|a4"));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace fennel::cli;
@@ -33,6 +60,8 @@ int main(int argc, char** argv) {
                             "Number the scenes (Fountain, plain text and PDF)");
   bool no_compress = false;
   convert_command->add_flag("--no-compress", no_compress, "Store PDF page contents uncompressed");
+  add_paper_option(*convert_command, convert.paper,
+                   "The PDF's paper: letter (US Letter, the default) or a4");
 
   LayoutCommandOptions layout;
   CLI::App* layout_command =
@@ -42,6 +71,8 @@ int main(int argc, char** argv) {
   layout_command->add_flag("--json", layout.json,
                            "Print the whole layout result (pages, lines, pageOf) as JSON");
   layout_command->add_flag("--numbers", layout.scene_numbers, "Number the scenes");
+  add_paper_option(*layout_command, layout.paper,
+                   "The paper to lay out on: letter (US Letter, the default) or a4");
 
   AnalyzeOptions analyze;
   CLI::App* analyze_command = app.add_subcommand(

@@ -10,6 +10,7 @@
 
 #include "fennel/json_shapes.h"
 #include "fennel/model.h"
+#include "fennel/page_geometry.h"
 
 namespace fennel::cli {
 
@@ -33,6 +34,7 @@ struct OutputOptions {
   std::string now;       // ISO time of this conversion
   bool compress = true;  // PDF: deflate the page contents
   OutputReport* report = nullptr;
+  Paper paper = Paper::Letter;  // PDF
 };
 
 // Returns the file's bytes.

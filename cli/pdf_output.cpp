@@ -15,7 +15,7 @@ std::string write_pdf_output(const InputScript& input, const OutputOptions& opti
     return {};
   }
   PdfOptions pdf_options{input.script.title, input.script.title_page, options.scene_numbers,
-                         options.compress};
+                         options.compress, options.paper};
   std::string bytes = make_pdf(*created.engine, input.script.elements, pdf_options);
   if (options.report != nullptr) {
     if (std::string note = missing_scripts_message(created.engine->missing_scripts());

@@ -54,8 +54,16 @@ std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// "a4" picks A4; anything else, or nothing, is US Letter.
+Paper paper_of(const Json& options) {
+  auto it = options.is_object() ? options.find("paper") : options.end();
+  if (it == options.end() || !it->is_string()) return Paper::Letter;
+  return paper_from_key(it->get<std::string>()).value_or(Paper::Letter);
+}
+
 LayoutOptions layout_options(const char* options) {
-  return LayoutOptions{is_true(parse(options), "numbers")};
+  const Json json = parse(options);
+  return LayoutOptions{is_true(json, "numbers"), paper_of(json)};
 }
 
 }  // namespace
@@ -123,7 +131,8 @@ void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char
       *key, size == 0 ? std::nullopt : std::optional<std::string>(std::in_place, bytes, size));
 }
 
-// Options: {"numbers": true} turns scene numbering on. Answers the layout result.
+// Options: {"numbers": true} turns scene numbering on, {"paper": "a4"} lays out on A4.
+// Answers the layout result.
 std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
                                    const char* options) {
   using namespace fennel;
@@ -165,7 +174,7 @@ std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* element
   return block(out);
 }
 
-// Options: title, titlePage, numbers, compress (only false turns compression off).
+// Options: title, titlePage, numbers, paper, compress (only false turns compression off).
 // Answers the PDF file.
 std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, const char* options) {
   using namespace fennel;
@@ -183,6 +192,7 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
     }
   }
   pdf_options.numbers = is_true(json, "numbers");
+  pdf_options.paper = paper_of(json);
   const ElementList list = read_element_list_json(elements);
   if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page)) return block({});
   return block(make_pdf(*handle->engine, list, pdf_options));

@@ -196,6 +196,50 @@ TEST_F(Command, StandardOutputAndSceneNumbers) {
   EXPECT_TRUE(json.out.starts_with("{\"title\":\"Night Bus\",\"titlePage\":{\"author\":\"Jo\""));
 }
 
+TEST_F(Command, PaperSizeForLayoutAndPdf) {
+  std::string long_script = "INT. PLATFORM - NIGHT\n";
+  for (int i = 0; i < 300; ++i)
+    long_script += "\nRain on the tin roof, minute " + std::to_string(i) + ".\n";
+  write_file(dir_ / "long.fountain", long_script);
+  // "N pages" on the first line of the summary.
+  const auto pages = [this](std::vector<std::string> args) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return std::stoi(r.out);
+  };
+  const int letter = pages({"layout", "long.fountain"});
+  EXPECT_EQ(pages({"layout", "long.fountain", "--paper", "letter"}), letter);
+  EXPECT_LT(pages({"layout", "long.fountain", "--paper", "a4"}), letter);
+  EXPECT_EQ(pages({"layout", "long.fountain", "--paper", "A4"}),
+            pages({"layout", "long.fountain", "--paper", "a4"}));
+
+  constexpr std::string_view kLetterBox = "/MediaBox [0 0 612 792]";
+  constexpr std::string_view kA4Box = "/MediaBox [0 0 595.28 841.89]";
+  ASSERT_EQ(run({"convert", "long.fountain", "a.pdf", "--paper", "a4"}).status, 0);
+  const std::string a4 = read_file(dir_ / "a.pdf");
+  EXPECT_NE(a4.find(kA4Box), std::string::npos);
+  EXPECT_EQ(a4.find(kLetterBox), std::string::npos);
+  ASSERT_EQ(run({"convert", "long.fountain", "a.pdf"}).status, 0);
+  const std::string letter_pdf = read_file(dir_ / "a.pdf");
+  EXPECT_NE(letter_pdf.find(kLetterBox), std::string::npos);
+  EXPECT_EQ(letter_pdf.find(kA4Box), std::string::npos);
+  fs::remove(dir_ / "a.pdf");
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"convert", "long.fountain", "b.pdf", "--paper", "a5"},
+           {"convert", "long.fountain", "b.pdf", "--paper"},
+           {"layout", "long.fountain", "--paper", "legal"},
+       }) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+    EXPECT_TRUE(r.err.starts_with("fennel: --paper")) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  EXPECT_NE(run({"layout", "long.fountain", "--paper", "legal"}).err.find("use letter or a4"),
+            std::string::npos);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"bus.fountain", "long.fountain"}));
+}
+
 TEST_F(Command, ProjectFileKeepsItsHistoryAndId) {
   fennel::Script script;
   script.title = "Kept";

@@ -7,6 +7,7 @@
 #include <random>
 #include <unordered_set>
 
+#include "fennel/page_geometry.h"
 #include "fennel/text.h"
 
 namespace fennel {
@@ -18,17 +19,16 @@ struct TypeInfo {
   std::string_view key;
   std::string_view label;
   bool upper;
-  GridColumns grid;
 };
 
 constexpr TypeInfo kTypeInfo[] = {
-    {ElementType::SceneHeading, "scene_heading", "Scene Heading", true, {0, 61, false}},
-    {ElementType::Action, "action", "Action", false, {0, 61, false}},
-    {ElementType::Character, "character", "Character", true, {22, 39, false}},
-    {ElementType::Parenthetical, "parenthetical", "Parenthetical", false, {16, 28, false}},
-    {ElementType::Dialogue, "dialogue", "Dialogue", false, {10, 35, false}},
-    {ElementType::Transition, "transition", "Transition", true, {0, 61, true}},
-    {ElementType::Lyric, "lyric", "Lyric", false, {10, 35, false}},
+    {ElementType::SceneHeading, "scene_heading", "Scene Heading", true},
+    {ElementType::Action, "action", "Action", false},
+    {ElementType::Character, "character", "Character", true},
+    {ElementType::Parenthetical, "parenthetical", "Parenthetical", false},
+    {ElementType::Dialogue, "dialogue", "Dialogue", false},
+    {ElementType::Transition, "transition", "Transition", true},
+    {ElementType::Lyric, "lyric", "Lyric", false},
 };
 
 const TypeInfo& info(ElementType type) {
@@ -105,10 +105,6 @@ bool is_element_type(std::string_view key) {
 
 bool is_upper_type(ElementType type) {
   return info(type).upper;
-}
-
-GridColumns grid_of(ElementType type) {
-  return info(type).grid;
 }
 
 ElementList blank_elements() {

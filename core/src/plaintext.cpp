@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "fennel/page_geometry.h"
 #include "fennel/text.h"
 
 namespace fennel {

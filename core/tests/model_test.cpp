@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "fennel/page_geometry.h"
+
 namespace fennel {
 namespace {
 

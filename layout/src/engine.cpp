@@ -32,19 +32,20 @@ namespace {
 using lines::Align;
 
 constexpr double kFitTolerance = 0.01;
-constexpr double kTop = kMargin.top;
+
+// Every paper shares the left margin and the line's width, so everything placed across
+// the line is measured from the left margin.
+constexpr double kLeft = kMargin.left;
+constexpr double kRight = kLeft + kTextWidth;  // 540
 
 constexpr double kDualGutter = 24;
 constexpr double kDualColumnWidth = (kTextWidth - kDualGutter) / 2;  // 204
-constexpr double kDualLeftX = kMargin.left;
-constexpr double kDualRightX = kMargin.left + kDualColumnWidth + kDualGutter;  // 336
+constexpr double kDualLeftX = kLeft;
+constexpr double kDualRightX = kLeft + kDualColumnWidth + kDualGutter;  // 336
 constexpr double kDualParentheticalIndent = 2 * kColumnUnit;
 
-constexpr double kCharacterX = kMargin.left + 22 * kColumnUnit;  // 266.4
-constexpr double kCharacterWidth = kTextWidth - 22 * kColumnUnit;
-
-constexpr double kSceneNumberLeftX = kMargin.left - 44;
-constexpr double kSceneNumberRightX = kPage.width - kMargin.right + 12;
+constexpr double kSceneNumberLeftX = kLeft - 44;
+constexpr double kSceneNumberRightX = kRight + 12;
 constexpr double kPageNumberTop = 36;
 constexpr std::size_t kTypicalLinesPerPage = 64;
 
@@ -54,23 +55,15 @@ struct Box {
   Align align;
 };
 
-Box box_of(ElementType type) {
-  switch (type) {
-    case ElementType::Character:
-      return {kCharacterX, kCharacterWidth, Align::Left};
-    case ElementType::Parenthetical:
-      return {kMargin.left + 16 * kColumnUnit, 28 * kColumnUnit, Align::Left};
-    case ElementType::Dialogue:
-    case ElementType::Lyric:
-      return {kMargin.left + 10 * kColumnUnit, 35 * kColumnUnit, Align::Left};
-    case ElementType::Transition:
-      return {kMargin.left, kTextWidth, Align::Right};
-    case ElementType::SceneHeading:
-    case ElementType::Action:
-      break;
-  }
-  return {kMargin.left, kTextWidth, Align::Left};
+constexpr Box box_of(ElementType type) {
+  const GridColumns columns = element_columns(type);
+  const double indent = columns.indent * kColumnUnit;
+  return {kLeft + indent, columns.width == 0 ? kTextWidth - indent : columns.width * kColumnUnit,
+          columns.right_aligned ? Align::Right : Align::Left};
 }
+
+// The cue's place, where the engine adds "(MORE)" and continued cues.
+constexpr Box kCharacterBox = box_of(ElementType::Character);  // x 266.4, width 273.6
 
 bool is_speech(ElementType type) {
   return type == ElementType::Dialogue || type == ElementType::Parenthetical;
@@ -287,7 +280,9 @@ std::vector<double> requirements(const std::vector<Block>& blocks) {
 
 class Paginator {
  public:
-  Paginator(Shaper& shaper, std::size_t element_count) : shaper_(shaper) {
+  Paginator(Shaper& shaper, std::size_t element_count, const PaperGeometry& paper)
+      : shaper_(shaper), top_(paper.margin.top), bottom_limit_(paper.bottom_limit()) {
+    result_.paper = paper.paper;
     result_.page_of.assign(element_count, 1);
     new_page();
   }
@@ -296,7 +291,7 @@ class Paginator {
     const std::vector<double> need = requirements(blocks);
     for (std::size_t n = 0; n < blocks.size(); ++n) {
       Block& block = blocks[n];
-      if (!at_top() && cursor_ + need[n] > kBottomLimit + kFitTolerance) new_page();
+      if (!at_top() && cursor_ + need[n] > bottom_limit_ + kFitTolerance) new_page();
       if (!at_top()) cursor_ += block.space;
       if (block.dual) {
         begin_block(block);
@@ -315,14 +310,14 @@ class Paginator {
 
  private:
   Page& page() { return result_.pages.back(); }
-  bool at_top() const { return cursor_ == kTop; }
+  bool at_top() const { return cursor_ == top_; }
 
   void new_page() {
     Page next;
     next.number = static_cast<int>(result_.pages.size()) + 1;
     next.lines.reserve(kTypicalLinesPerPage);
     result_.pages.push_back(std::move(next));
-    cursor_ = kTop;
+    cursor_ = top_;
   }
 
   // A block counts as begun on the page that receives its first line, so a block that
@@ -337,7 +332,7 @@ class Paginator {
     const double reserve = block.type == ElementType::Dialogue ? kLineUnit : 0;
     std::size_t next = 0;
     while (true) {
-      const double room = kBottomLimit - cursor_;
+      const double room = bottom_limit_ - cursor_;
       if (height_of(all, next, all.size()) <= room + kFitTolerance) {
         put(block, all, next, all.size());
         return;
@@ -392,24 +387,26 @@ class Paginator {
   }
 
   Line added_line(std::string_view text) {
-    return lines::make_line(shaper_, lines::wrap(shaper_, text, kCharacterWidth).front(),
-                            kCharacterX, kCharacterWidth, Align::Left);
+    return lines::make_line(shaper_, lines::wrap(shaper_, text, kCharacterBox.width).front(),
+                            kCharacterBox.x, kCharacterBox.width, Align::Left);
   }
 
   void add_page_numbers() {
     for (Page& p : result_.pages) {
       if (p.number == 1) continue;
-      Line line = lines::wrap_lines(shaper_, std::to_string(p.number) + ".", kMargin.left,
-                                    kTextWidth, Align::Left)
-                      .front();
-      line.x = kPage.width - kMargin.right - line.width;
+      Line line =
+          lines::wrap_lines(shaper_, std::to_string(p.number) + ".", kLeft, kTextWidth, Align::Left)
+              .front();
+      line.x = kRight - line.width;
       p.lines.push_back(lines::placed(std::move(line), kPageNumberTop));
     }
   }
 
   Shaper& shaper_;
+  double top_;
+  double bottom_limit_;
   LayoutResult result_;
-  double cursor_ = kTop;
+  double cursor_ = top_;
 };
 
 }  // namespace
@@ -458,7 +455,7 @@ LayoutResult Engine::layout(const ElementList& elements, LayoutOptions options) 
   ++wrap_cache_->generation;
   std::vector<Block> blocks = Builder(shaper_, *wrap_cache_, elements, options).blocks();
   wrap_cache_->sweep();
-  return Paginator(shaper_, elements.size()).run(std::move(blocks));
+  return Paginator(shaper_, elements.size(), paper_geometry(options.paper)).run(std::move(blocks));
 }
 
 FontLoader font_folder_loader(std::string folder) {

@@ -171,7 +171,8 @@ void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m)
 }  // namespace
 
 std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::string_view title,
-                      bool compress) {
+                      bool compress, Paper paper) {
+  const PageSize size = paper_geometry(paper).page;
   auto space_word = shaper.word(" ");
   // A font without a space glyph still separates words, with its missing-glyph box.
   const Glyph space = space_word->glyphs.empty() ? Glyph{FontKey::Latin, 0, shaper.space()}
@@ -185,7 +186,7 @@ std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::strin
   contents.reserve(pages.size());
   std::size_t expected_size = 4096 + pages.size() * 256;
   for (const Page& page : pages) {
-    Content content{page_content(page, shaper, space, usage)};
+    Content content{page_content(page, size.height, shaper, space, usage)};
     if (deflater) {
       // Without memory for the compressor the page is still written, uncompressed.
       if (auto packed = deflater->deflate(content.bytes)) content = {std::move(*packed), true};
@@ -220,9 +221,11 @@ std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::strin
     write_font(file, shaper.font(key), usage[static_cast<std::size_t>(key)], 4 + 5 * k);
   }
   std::string resources = font_resources(used, 4);
+  const std::string media_box =
+      "[0 0 " + pdf_number(size.width) + ' ' + pdf_number(size.height) + ']';
   for (std::size_t j = 0; j < pages.size(); ++j) {
     int object = first_page + 2 * static_cast<int>(j);
-    file.object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources +
+    file.object("<< /Type /Page /Parent 2 0 R /MediaBox " + media_box + " /Resources " + resources +
                 " /Contents " + pdf_ref(object + 1) + " >>");
     const Content& content = contents[j];
     std::string length = std::to_string(content.bytes.size());
@@ -234,14 +237,14 @@ std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::strin
 }
 
 std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptions& options) {
-  LayoutResult result = engine.layout(elements, LayoutOptions{options.numbers});
+  LayoutResult result = engine.layout(elements, LayoutOptions{options.numbers, options.paper});
   std::vector<Page> pages;
   pages.reserve(result.pages.size() + 1);
-  if (auto title_page = engine.title_page(options.title, options.title_page)) {
+  if (auto title_page = engine.title_page(options.title, options.title_page, options.paper)) {
     pages.push_back(std::move(*title_page));
   }
   for (Page& page : result.pages) pages.push_back(std::move(page));
-  return write_pdf(pages, engine.shaper(), options.title, options.compress);
+  return write_pdf(pages, engine.shaper(), options.title, options.compress, options.paper);
 }
 
 std::string missing_scripts_message(const std::vector<std::string>& scripts) {

@@ -40,12 +40,13 @@ namespace {
 // that array out first.
 class LineDrawer {
  public:
-  LineDrawer(const Line& line, const Shaper& shaper, FontUsage& usage, std::string& out)
+  LineDrawer(const Line& line, double page_height, const Shaper& shaper, FontUsage& usage,
+             std::string& out)
       : shaper_(shaper),
         usage_(usage),
         out_(out),
         pen_x_(line.x),
-        y_(kPage.height - line.baseline) {}
+        y_(page_height - line.baseline) {}
 
   void glyph(const Glyph& g) {
     usage_[static_cast<std::size_t>(g.font)].record(g.gid, g.cp);
@@ -139,8 +140,8 @@ bool is_latin_only(const Word& word) {
 
 }  // namespace
 
-std::string page_content(const Page& page, const Shaper& shaper, const Glyph& space,
-                         FontUsage& usage) {
+std::string page_content(const Page& page, double page_height, const Shaper& shaper,
+                         const Glyph& space, FontUsage& usage) {
   std::string out;
   // A Latin line takes about 400 bytes: one positioning, one glyph array.
   out.reserve(64 + page.lines.size() * 512);
@@ -149,7 +150,7 @@ std::string page_content(const Page& page, const Shaper& shaper, const Glyph& sp
   for (const Line& line : page.lines) {
     if (!first_line) out += '\n';
     first_line = false;
-    LineDrawer draw(line, shaper, usage, out);
+    LineDrawer draw(line, page_height, shaper, usage, out);
     bool first_word = true;
     for (const auto& word : line.words) {
       if (!first_word) draw.glyph(space);

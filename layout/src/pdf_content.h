@@ -33,8 +33,9 @@ class GlyphUsage {
 using FontUsage = std::array<GlyphUsage, kFontCount>;
 
 // Draws every line of a page into its content text ("BT", the lines, "ET"), recording the
-// glyphs used. `space` is the glyph drawn between words.
-std::string page_content(const Page& page, const Shaper& shaper, const Glyph& space,
-                         FontUsage& usage);
+// glyphs used. `space` is the glyph drawn between words; the page's height turns the
+// layout's downward y into the PDF's upward one.
+std::string page_content(const Page& page, double page_height, const Shaper& shaper,
+                         const Glyph& space, FontUsage& usage);
 
 }  // namespace fennel

@@ -6,7 +6,6 @@ namespace fennel {
 
 namespace {
 
-constexpr double kUpperTop = kPage.height / 3;  // 264
 constexpr double kLowerWidth = kTextWidth / 2;
 
 std::string_view field(const std::optional<TitlePage>& page,
@@ -18,7 +17,7 @@ std::string_view field(const std::optional<TitlePage>& page,
 }  // namespace
 
 std::optional<Page> Engine::title_page(std::string_view title,
-                                       const std::optional<TitlePage>& record) {
+                                       const std::optional<TitlePage>& record, Paper paper) {
   load_wanted_fonts({}, title, record);
   const std::string upper_title = to_upper(trim(title));
   const std::string_view credit = field(record, &TitlePage::credit);
@@ -53,7 +52,8 @@ std::optional<Page> Engine::title_page(std::string_view title,
 
   Page page;
   page.number = 0;
-  double cursor = kUpperTop;
+  const PaperGeometry& geometry = paper_geometry(paper);
+  double cursor = geometry.page.height / 3;  // 264 on Letter
   for (const auto& entry : upper) {
     if (!entry) {
       cursor += kLineUnit;
@@ -78,7 +78,7 @@ std::optional<Page> Engine::title_page(std::string_view title,
       lower_lines.push_back(std::move(line));
     }
   }
-  cursor = kBottomLimit - lower_height;
+  cursor = geometry.bottom_limit() - lower_height;
   for (Line& line : lower_lines) {
     const double height = line.height;
     page.lines.push_back(lines::placed(std::move(line), cursor));

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include "test_engine.h"
 
@@ -118,15 +120,77 @@ TEST_F(EngineTest, CharactersPerLineOfEachBox) {
       {"dual dialogue", dual(T::Dialogue), 28},
       {"dual parenthetical", dual(T::Parenthetical), 22},
   };
-  for (const Case& c : cases) {
-    for (std::size_t length : {c.fits, c.fits + 1}) {
-      SCOPED_TRACE(c.name + " " + std::to_string(length));
-      const ElementList script = c.script(text_of_length(length));
-      const int index = static_cast<int>(script.size()) - 1;
-      const auto lines = lines_of(engine->layout(script).pages.at(0), index);
-      EXPECT_EQ(lines.size(), length == c.fits ? 1u : 2u);
+  // A4 is narrower, but only its right margin pays for that.
+  for (const Paper paper : {Paper::Letter, Paper::A4}) {
+    for (const Case& c : cases) {
+      for (std::size_t length : {c.fits, c.fits + 1}) {
+        SCOPED_TRACE(std::string(paper_geometry(paper).key) + " " + c.name + " " +
+                     std::to_string(length));
+        const ElementList script = c.script(text_of_length(length));
+        const int index = static_cast<int>(script.size()) - 1;
+        const auto lines = lines_of(engine->layout(script, {false, paper}).pages.at(0), index);
+        EXPECT_EQ(lines.size(), length == c.fits ? 1u : 2u);
+      }
     }
   }
+}
+
+TEST_F(EngineTest, A4PagesHoldMoreLinesInTheSameColumns) {
+  ElementList script = {el(T::SceneHeading, "int. a")};
+  for (int i = 0; i < 60; ++i) {
+    script.push_back(el(T::Action, text_of_length(120)));
+    script.push_back(el(T::Character, "anna"));
+    script.push_back(el(T::Dialogue, text_of_length(100)));
+  }
+  const LayoutResult letter = engine->layout(script, {true, Paper::Letter});
+  const LayoutResult a4 = engine->layout(script, {true, Paper::A4});
+  EXPECT_EQ(letter.paper, Paper::Letter);
+  EXPECT_EQ(a4.paper, Paper::A4);
+  ASSERT_GE(letter.pages.size(), 10u);
+  EXPECT_LT(a4.pages.size(), letter.pages.size());
+
+  // The same lines in the same places across the page; only the depth of a page differs.
+  const auto across = [](const LayoutResult& result) {
+    std::multiset<std::tuple<int, double, double, std::string>> lines;
+    for (const Page& page : result.pages) {
+      for (const Line& line : page.lines) {
+        if (line.element >= 0) lines.emplace(line.element, line.x, line.width, line_text(line));
+      }
+    }
+    return lines;
+  };
+  EXPECT_EQ(across(a4), across(letter));
+
+  double letter_lowest = 0, a4_lowest = 0;
+  for (const Page& page : letter.pages) {
+    for (const Line& line : page.lines)
+      letter_lowest = std::max(letter_lowest, line.y + line.height);
+  }
+  for (const Page& page : a4.pages) {
+    for (const Line& line : page.lines) a4_lowest = std::max(a4_lowest, line.y + line.height);
+  }
+  EXPECT_LE(letter_lowest, 720 + 0.01);
+  EXPECT_GT(a4_lowest, 720 + 0.01);
+  EXPECT_LE(a4_lowest, 841.89 - 72 + 0.01);
+
+  // Page numbers and scene numbers keep their places against the line.
+  const Line* page_number = find_line(a4.pages.at(1), "2.");
+  ASSERT_NE(page_number, nullptr);
+  EXPECT_DOUBLE_EQ(page_number->x + page_number->width, 540);
+  EXPECT_DOUBLE_EQ(page_number->y, 36);
+  const Line* scene_number = find_line(a4.pages.at(0), "1");
+  ASSERT_NE(scene_number, nullptr);
+  EXPECT_DOUBLE_EQ(scene_number->x, 64);
+
+  // The title page's upper block starts a third of the way down, its lower block ends at
+  // the bottom margin.
+  TitlePage record;
+  record.notes = "draft";
+  const std::optional<Page> title = engine->title_page("the river", record, Paper::A4);
+  ASSERT_TRUE(title.has_value());
+  ASSERT_EQ(title->lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(title->lines[0].y, 841.89 / 3);
+  EXPECT_DOUBLE_EQ(title->lines[1].y + title->lines[1].height, 841.89 - 72);
 }
 
 TEST_F(EngineTest, PreparedTextAndAlignment) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fennel/engine.h"
@@ -274,6 +275,32 @@ TEST_F(PdfTest, PageNumberOfPageTwo) {
   EXPECT_EQ(contents[0].find(" 747.363 Tm"), std::string::npos);
 }
 
+TEST_F(PdfTest, A4PagesAreA4FromTheTitlePageOn) {
+  ElementList script;
+  for (int i = 0; i < 55; ++i) script.push_back(el(ElementType::Action, "Rain."));
+  const PdfOptions letter{.title = "Monsoon", .compress = false};
+  PdfOptions a4 = letter;
+  a4.paper = Paper::A4;
+  for (const auto& [options, box, baseline_y, pages] :
+       {std::tuple{letter, "[0 0 612 792]", "711.363", 4},
+        std::tuple{a4, "[0 0 595.28 841.89]", "761.253", 3}}) {
+    SCOPED_TRACE(box);
+    ParsedPdf file(pdf(script, options));
+    int page_objects = 0;
+    for (int n = 1; n <= file.count(); ++n) {
+      const std::string d = file.dict(n);
+      if (!d.starts_with("<< /Type /Page ")) continue;
+      ++page_objects;
+      EXPECT_NE(d.find(std::string("/MediaBox ") + box + " "), std::string::npos) << d;
+    }
+    // A title page and the script, which A4's extra depth holds on fewer pages.
+    EXPECT_EQ(page_objects, pages);
+    // The first line is as far below the top edge on either paper.
+    EXPECT_NE(file.contents().at(1).find(std::string("1 0 0 1 108 ") + baseline_y + " Tm"),
+              std::string::npos);
+  }
+}
+
 TEST_F(PdfTest, UncompressedContentStreams) {
   ElementList script = {el(ElementType::Action, "One."), el(ElementType::Action, "Two.")};
   std::string packed = pdf(script);
@@ -346,7 +373,8 @@ TEST_F(PdfTest, DrawsGlyphsByOperator) {
   page.lines.push_back(line);
 
   FontUsage usage;
-  std::string content = page_content(page, engine_->shaper(), space->glyphs.at(0), usage);
+  std::string content =
+      page_content(page, kPage.height, engine_->shaper(), space->glyphs.at(0), usage);
   std::string k;
   append_pdf_glyph(k, ka);
   double pen = 100 + 2 * 7.1953125 + ka_nominal - 0.11;

@@ -162,6 +162,58 @@ describe('export', () => {
     await page.close();
   });
 
+  it('page count, page marks and the PDF follow the paper chosen in the View menu', async () => {
+    const { page, problems } = await openPage(app);
+    let script = 'INT. PLATFORM - NIGHT\n';
+    for (let i = 0; i < 300; i++) script += `\nRain on the tin roof, minute ${i}.\n`;
+    await chooseFile(page, 'platform.fountain', script);
+    await page.locator('.screen.editor .ProseMirror').waitFor();
+    /** The engine's page count once it has laid the script out on `paper`. */
+    const exactPages = async (paper) => {
+      const status = await page.waitForFunction((label) => {
+        const item = document.querySelector('[data-status="pages"]');
+        return item?.title.endsWith(`will have, ${label}`) && item.textContent;
+      }, paper);
+      return Number.parseInt(await status.jsonValue(), 10);
+    };
+    // One exact mark where each page after the first begins.
+    const marksFor = (count) =>
+      page.waitForFunction(
+        (n) => document.querySelectorAll('.page-mark:not(.page-mark-estimate)').length === n,
+        count - 1,
+      );
+    const letter = await exactPages('US Letter');
+    await marksFor(letter);
+
+    await page.getByRole('button', { name: 'View', exact: true }).click();
+    await page.getByRole('radio', { name: 'A4', exact: true }).check();
+    await page.keyboard.press('Escape');
+    const a4 = await exactPages('A4');
+    assert.ok(a4 < letter, `${a4} A4 pages, ${letter} Letter pages`);
+    await marksFor(a4);
+    assert.equal(await page.evaluate(() => localStorage.getItem('fennel.paper')), 'a4');
+
+    // The dialog starts from the setting; the PDF's pages are A4, the count's and a title page.
+    const pdf = await exportAs(page, 'pdf');
+    const bytes = readFileSync(pdf.file, 'latin1');
+    assert.equal(bytes.match(/\/MediaBox \[0 0 595\.28 841\.89\]/g)?.length, a4 + 1);
+    assert.doesNotMatch(bytes, /\/MediaBox \[0 0 612 792\]/);
+
+    // Choosing US Letter in the dialog changes that export only.
+    await page.keyboard.press('Control+Shift+E');
+    const dialog = page.getByRole('dialog', { name: 'Export screenplay' });
+    await dialog.getByRole('radio', { name: 'US Letter', exact: true }).check();
+    const download = page.waitForEvent('download');
+    await dialog.getByRole('button', { name: 'Export', exact: true }).click();
+    const letterFile = join(folder, 'platform-letter.pdf');
+    await (await download).saveAs(letterFile);
+    const letterBytes = readFileSync(letterFile, 'latin1');
+    assert.equal(letterBytes.match(/\/MediaBox \[0 0 612 792\]/g)?.length, letter + 1);
+    assert.equal(await page.evaluate(() => localStorage.getItem('fennel.paper')), 'a4');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   it('a PDF with a script the engine has no font for says so once saved', async () => {
     const { page, problems } = await openPage(app);
     // Hebrew is one of the scripts no carried font covers.

@@ -37,16 +37,6 @@ bool is_element_type(std::string_view key);
 // Shown in capitals in the editor and converted to capitals on plain-text and PDF output.
 bool is_upper_type(ElementType type);
 
-// Character grid of a 61-column screenplay line.
-struct GridColumns {
-  int indent;
-  int width;
-  bool right_aligned;
-};
-GridColumns grid_of(ElementType type);
-inline constexpr int kGridWidth = 61;
-inline constexpr int kLinesPerPage = 55;
-
 struct Element {
   ElementType type = ElementType::Action;
   std::string text;

@@ -1,5 +1,5 @@
-// The page layout engine: turns an element list into US Letter pages of positioned,
-// shaped lines. Lengths are PDF points; y grows downward from the top edge of the page.
+// The page layout engine: turns an element list into pages of positioned, shaped lines
+// on US Letter or A4. Lengths are PDF points; y grows downward from the top edge of the page.
 #pragma once
 
 #include <functional>
@@ -10,27 +10,14 @@
 #include <vector>
 
 #include "fennel/model.h"
+#include "fennel/page_geometry.h"
 #include "fennel/shaper.h"
 
 namespace fennel {
 
-struct PageSize {
-  double width;
-  double height;
-};
-struct PageMargins {
-  double top;
-  double bottom;
-  double left;
-  double right;
-};
-inline constexpr PageSize kPage{612, 792};
-inline constexpr PageMargins kMargin{72, 72, 108, 72};
-
-inline constexpr double kTextWidth = kPage.width - kMargin.left - kMargin.right;  // 432
-inline constexpr double kBottomLimit = kPage.height - kMargin.bottom;             // 720
-inline constexpr double kColumnUnit = 7.2;  // one character of 12-point Courier
-inline constexpr double kLineUnit = 12;     // one blank line, and the least line height
+// The default paper, US Letter.
+inline constexpr PageSize kPage = paper_geometry(Paper::Letter).page;
+inline constexpr PageMargins kMargin = paper_geometry(Paper::Letter).margin;
 
 struct Line {
   double x = 0;      // left edge of the ink, after alignment
@@ -55,10 +42,12 @@ struct Page {
 struct LayoutResult {
   std::vector<Page> pages;   // script pages only, numbered from 1
   std::vector<int> page_of;  // per input element: the page its block was begun on
+  Paper paper = Paper::Letter;
 };
 
 struct LayoutOptions {
   bool numbers = false;  // scene numbers in both margins
+  Paper paper = Paper::Letter;
 };
 
 // Delivers the bytes of a font file by its name (font_file_name), or nothing.
@@ -86,7 +75,8 @@ class Engine {
   LayoutResult layout(const ElementList& elements, LayoutOptions options = {});
   // The title page (number 0) from the document title and title page record, or nothing
   // when there is neither a title nor any title page text.
-  std::optional<Page> title_page(std::string_view title, const std::optional<TitlePage>& page);
+  std::optional<Page> title_page(std::string_view title, const std::optional<TitlePage>& page,
+                                 Paper paper = Paper::Letter);
   std::vector<std::string> missing_scripts() const { return shaper_.missing_scripts(); }
 
   // The on-demand fonts that these texts need and that the engine has not been given or

@@ -17,15 +17,17 @@ struct PdfOptions {
   std::optional<TitlePage> title_page;
   bool numbers = false;  // scene numbers in both margins
   bool compress = true;  // deflate the page contents
+  Paper paper = Paper::Letter;
 };
 
 // Lays the elements out, puts the title page (when one is made) in front of the script
 // pages and writes the file. The bytes of the PDF file.
 std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptions& options);
 
-// Writes the pages in the order given. Never fails: every page is written.
+// Writes the pages in the order given, each the size of `paper`. Never fails: every page
+// is written.
 std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::string_view title,
-                      bool compress);
+                      bool compress, Paper paper);
 
 // What the writer is told after an export whose text used scripts no carried font covers:
 // "Saved. Devanagari and Kannada text is in the PDF as empty boxes — …". Empty when

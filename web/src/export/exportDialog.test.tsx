@@ -2,6 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { Paper } from '../engine/layout/types';
 import { ExportDialog } from './exportDialog';
 
 let host: HTMLElement;
@@ -10,7 +11,7 @@ afterEach(() => {
   host.remove();
 });
 
-function show(suggestedName: string, choosesDestination = false) {
+function show(suggestedName: string, choosesDestination = false, paper: Paper = 'letter') {
   host = document.body.appendChild(document.createElement('div'));
   const onExport = vi.fn();
   const onCancel = vi.fn();
@@ -19,6 +20,7 @@ function show(suggestedName: string, choosesDestination = false) {
       <ExportDialog
         suggestedName={suggestedName}
         choosesDestination={choosesDestination}
+        paper={paper}
         onExport={onExport}
         onCancel={onCancel}
       />,
@@ -64,7 +66,26 @@ describe('export dialog', () => {
     expect(d.field.value).toBe('  Night Bus ');
     expect(d.extension()).toBe('.fdx');
     d.enter();
-    expect(d.onExport).toHaveBeenCalledWith('Night Bus.fdx', 'fdx');
+    expect(d.onExport).toHaveBeenCalledWith('Night Bus.fdx', 'fdx', 'letter');
+  });
+
+  it('offers the paper for a PDF only, starting from the view setting', () => {
+    const papers = () =>
+      [...host.querySelectorAll<HTMLInputElement>('input[name="export-paper"]')].map((input) => [
+        input.value,
+        input.checked,
+      ]);
+    const d = show('night-bus', false, 'a4');
+    expect(papers()).toEqual([
+      ['letter', false],
+      ['a4', true],
+    ]);
+    d.choose('fdx');
+    expect(papers()).toEqual([]);
+    d.choose('pdf');
+    d.choose('letter');
+    d.enter();
+    expect(d.onExport).toHaveBeenCalledWith('night-bus.pdf', 'pdf', 'letter');
   });
 
   it('a blank field disables Export and Enter does nothing', () => {

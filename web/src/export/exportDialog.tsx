@@ -1,9 +1,12 @@
 /**
  * The export dialog: a format, a file name, and Export. Each opening starts from the
- * suggested name and PDF; the dialog reports the full file name and the format.
+ * suggested name, PDF and the paper of the view settings; the dialog reports the full file
+ * name, the format and the paper (which only a PDF uses).
  */
 import { useState } from 'preact/hooks';
 import { Modal } from '../frame/dialogs';
+import { PAPERS } from '../frame/view';
+import type { Paper } from '../engine/layout/types';
 import './exportDialog.css';
 import {
   exportFileName,
@@ -16,17 +19,19 @@ import {
 export interface ExportDialogProps {
   suggestedName: string;
   choosesDestination: boolean;
-  onExport: (fileName: string, format: ExportFormat) => void;
+  paper: Paper;
+  onExport: (fileName: string, format: ExportFormat, paper: Paper) => void;
   onCancel: () => void;
 }
 
 export function ExportDialog(props: ExportDialogProps) {
   const [field, setField] = useState(() => initialFieldName(props.suggestedName));
   const [format, setFormat] = useState<ExportFormat>('pdf');
+  const [paper, setPaper] = useState(props.paper);
   const fileName = exportFileName(field, format);
 
   const submit = () => {
-    if (fileName !== null) props.onExport(fileName, format);
+    if (fileName !== null) props.onExport(fileName, format, paper);
   };
 
   return (
@@ -49,6 +54,23 @@ export function ExportDialog(props: ExportDialogProps) {
           </label>
         ))}
       </div>
+      {format === 'pdf' && (
+        <div role="radiogroup" aria-label="Paper" class="export-paper">
+          <span>Paper</span>
+          {PAPERS.map((row) => (
+            <label key={row.id}>
+              <input
+                type="radio"
+                name="export-paper"
+                value={row.id}
+                checked={paper === row.id}
+                onChange={() => setPaper(row.id)}
+              />{' '}
+              {row.label}
+            </label>
+          ))}
+        </div>
+      )}
       <label class="export-name">
         <span>File name</span>
         <span class="export-name-row">

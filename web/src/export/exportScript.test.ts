@@ -5,7 +5,12 @@ import type { ShellBridge } from '../frame/shell';
 import { exportScript, kPdfFailed, kPdfUnsupported, missingScriptsMessage } from './exportScript';
 import type { SaveSetting } from './save';
 
-const input = { id: 'a1', document: { title: 'Night Bus', elements: [] }, numbers: true };
+const input = {
+  id: 'a1',
+  document: { title: 'Night Bus', elements: [] },
+  numbers: true,
+  paper: 'a4' as const,
+};
 
 function engine(missing: string[]) {
   const pdf = vi.fn(async () => new Uint8Array([37, 80, 68, 70]));
@@ -19,12 +24,17 @@ function desktop(capabilities: Record<string, boolean>, data: unknown = {}): Sav
 }
 
 describe('exporting a PDF', () => {
-  it('passes the title and scene-numbers setting to the layout engine', async () => {
+  it('passes the title, the scene-numbers setting and the paper to the layout engine', async () => {
     const { load, pdf } = engine([]);
     expect(await exportScript('pdf', 'n.pdf', input, desktop({ saveBinary: true }), load)).toBe(
       null,
     );
-    expect(pdf).toHaveBeenCalledWith([], { title: 'Night Bus', titlePage: null, numbers: true });
+    expect(pdf).toHaveBeenCalledWith([], {
+      title: 'Night Bus',
+      titlePage: null,
+      numbers: true,
+      paper: 'a4',
+    });
   });
 
   it.each([

@@ -5,6 +5,7 @@
 import { writeFdx, writeFountainFile, writePlainText, writeProjectFile } from '../engine';
 import type { ScriptDocument, Version } from '../engine/types';
 import type { LayoutEngine } from '../engine/layout';
+import type { Paper } from '../engine/layout/types';
 import type { ExportFormat } from './formats';
 import { SaveFailed, saveBytes, saveText, type SaveSetting } from './save';
 
@@ -22,6 +23,8 @@ export interface ExportInput {
   id: string;
   document: ScriptDocument;
   numbers: boolean;
+  /** The PDF's paper. */
+  paper: Paper;
   /** The script's versions, which a project file carries as its history. */
   versions?: () => readonly Version[];
 }
@@ -61,6 +64,7 @@ export async function exportScript(
       title: document.title,
       titlePage: document.titlePage ?? null,
       numbers: input.numbers,
+      paper: input.paper,
     });
     const result = await saveBytes(setting, fileName, bytes, 'application/pdf');
     if (result === 'unsupported') return kPdfUnsupported;

@@ -17,7 +17,7 @@ export const kFormats: readonly FormatRow[] = [
     id: 'pdf',
     extension: '.pdf',
     label: 'PDF',
-    note: 'The pages, as they will print: US Letter, the same on every machine. Malayalam and Tamil are set and searchable.',
+    note: 'The pages, as they will print: US Letter or A4, the same on every machine. Malayalam and Tamil are set and searchable.',
   },
   {
     id: 'fountain',

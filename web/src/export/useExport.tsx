@@ -45,10 +45,11 @@ export function useExport(input: () => ExportInput) {
         <ExportDialog
           suggestedName={fileNameStem(input().document.title)}
           choosesDestination={choosesDestination(setting)}
+          paper={input().paper}
           onCancel={() => setOpen(false)}
-          onExport={(fileName, format) => {
+          onExport={(fileName, format, paper) => {
             setOpen(false);
-            const snapshot = input();
+            const snapshot = { ...input(), paper };
             void exportScript(format, fileName, snapshot, setting, loadLayout).then(
               (text) => text !== null && setMessage(text),
               () => undefined,

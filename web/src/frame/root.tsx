@@ -25,8 +25,10 @@ import {
   applyView,
   kNumbersKey,
   kTypewriterKey,
+  readPaper,
   readSwitch,
   startView,
+  storePaper,
   storeSwitch,
   storeView,
   type ViewSettings,
@@ -84,6 +86,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
   const update = useUpdateState(updates);
   const [numbers, setNumbersState] = useState(() => readSwitch(store, kNumbersKey));
   const [typewriter, setTypewriterState] = useState(() => readSwitch(store, kTypewriterKey));
+  const [paper, setPaperState] = useState(() => readPaper(store));
 
   useLayoutEffect(() => {
     applyView(win.document, view, numbers, typewriter);
@@ -208,6 +211,11 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     setTypewriter: (on) => {
       storeSwitch(store, kTypewriterKey, on);
       setTypewriterState(on);
+    },
+    paper,
+    setPaper: (next) => {
+      storePaper(store, next);
+      setPaperState(next);
     },
     update: updateLine(update, () => updates.act(update)),
   };

@@ -2,7 +2,15 @@
 import { describe, expect, it } from 'vitest';
 import { webStore } from './store';
 import { QuotaStorage } from './testing';
-import { applyView, chromeColours, kDefaultView, readSwitch, readView, startView } from './view';
+import {
+  applyView,
+  chromeColours,
+  kDefaultView,
+  readPaper,
+  readSwitch,
+  readView,
+  startView,
+} from './view';
 
 const storeWith = (items: Record<string, string>, quota = Infinity) => {
   const storage = new QuotaStorage(quota);
@@ -33,6 +41,15 @@ describe('view settings', () => {
     const { store } = storeWith({ 'fennel.numbers': 'yes', 'fennel.typewriter': 'on' });
     expect(readSwitch(store, 'fennel.numbers')).toBe(false);
     expect(readSwitch(store, 'fennel.typewriter')).toBe(true);
+  });
+
+  it.each([
+    [{}, 'letter'],
+    [{ 'fennel.paper': 'a4' }, 'a4'],
+    [{ 'fennel.paper': 'A4' }, 'letter'],
+    [{ 'fennel.paper': 'legal' }, 'letter'],
+  ])('reads the paper from %j as %s', (items, expected) => {
+    expect(readPaper(storeWith(items).store)).toBe(expected);
   });
 
   it('takes a known theme from the address, stores it and drops only that parameter', () => {

@@ -1,8 +1,10 @@
 /**
- * View settings: theme, mode and frame (stored together as JSON under "fennel.view") and the
- * two page switches ("fennel.numbers", "fennel.typewriter"). Reading is total; writing is a
- * setting write, so a full store never stops a change from applying for this run.
+ * View settings: theme, mode and frame (stored together as JSON under "fennel.view"), the
+ * two page switches ("fennel.numbers", "fennel.typewriter") and the paper ("fennel.paper").
+ * Reading is total; writing is a setting write, so a full store never stops a change from
+ * applying for this run.
  */
+import type { Paper } from '../engine/layout/types';
 import { writeSetting, type Store } from './store';
 
 export const THEMES = [
@@ -71,6 +73,14 @@ export const MODES = [
   { id: 'zen', label: 'Zen', note: 'The page alone. Esc returns' },
 ] as const;
 
+/** The paper the page marks, the page count and the PDF follow; the export dialog starts from it. */
+export const PAPERS: readonly { id: Paper; label: string }[] = [
+  { id: 'letter', label: 'US Letter' },
+  { id: 'a4', label: 'A4' },
+];
+
+export const paperLabel = (paper: Paper) => PAPERS.find((row) => row.id === paper)!.label;
+
 export type ThemeId = (typeof THEMES)[number]['id'];
 export type FrameId = (typeof FRAMES)[number]['id'];
 export type ModeId = (typeof MODES)[number]['id'];
@@ -86,6 +96,7 @@ export const kDefaultView: ViewSettings = { theme: 'board', mode: 'classic', lay
 export const kViewKey = 'fennel.view';
 export const kNumbersKey = 'fennel.numbers';
 export const kTypewriterKey = 'fennel.typewriter';
+export const kPaperKey = 'fennel.paper';
 
 const known = <T extends string>(list: readonly { id: T }[], value: unknown): value is T =>
   list.some((item) => item.id === value);
@@ -109,6 +120,16 @@ export function readView(store: Store): ViewSettings {
 }
 
 export const readSwitch = (store: Store, key: string) => store.read(key) === 'on';
+
+/** The stored paper; anything but a known one is US Letter. */
+export function readPaper(store: Store): Paper {
+  const stored = store.read(kPaperKey);
+  return known(PAPERS, stored) ? stored : 'letter';
+}
+
+export function storePaper(store: Store, paper: Paper): void {
+  writeSetting(store, kPaperKey, paper);
+}
 
 export function storeView(store: Store, view: ViewSettings): void {
   writeSetting(store, kViewKey, JSON.stringify(view));

@@ -1,12 +1,13 @@
 /**
  * The View menu ("Theme and mode"), opened from the rail on both screens. Choosing a theme,
- * frame or mode applies it and closes the menu; the page switches apply and leave it open.
+ * frame or mode applies it and closes the menu; the page switches and the paper apply and
+ * leave it open.
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { kAppVersion } from './about';
 import { markEscapeHandled } from './escape';
 import type { ViewProps } from './viewProps';
-import { FRAMES, MODES, THEMES, type FrameId, type ModeId } from './view';
+import { FRAMES, MODES, PAPERS, THEMES, type FrameId, type ModeId } from './view';
 
 function Swatch({ ground, accent }: { ground: string | null; accent: string | null }) {
   if (!ground || !accent) return <span class="swatch swatch-auto" aria-hidden="true" />;
@@ -171,6 +172,25 @@ export function ViewMenu(props: ViewProps) {
             on={props.typewriter}
             set={props.setTypewriter}
           />
+          <div class="menu-choice menu-paper" role="radiogroup" aria-label="Paper">
+            <span class="choice-text">
+              <span class="choice-label">Paper</span>
+              <span class="choice-note">Page marks, the page count and the PDF follow it</span>
+            </span>
+            <span class="paper-choices">
+              {PAPERS.map((paper) => (
+                <label key={paper.id}>
+                  <input
+                    type="radio"
+                    name="view-paper"
+                    checked={props.paper === paper.id}
+                    onChange={() => props.setPaper(paper.id)}
+                  />{' '}
+                  {paper.label}
+                </label>
+              ))}
+            </span>
+          </div>
           <div class="menu-version" role="presentation">
             fennel {kAppVersion}
             {props.update?.kind === 'current' && ' up to date'}

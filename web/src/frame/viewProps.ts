@@ -1,3 +1,4 @@
+import type { Paper } from '../engine/layout/types';
 import type { ViewSettings } from './view';
 import type { UpdateLine } from './viewMenu';
 
@@ -10,6 +11,8 @@ export interface ViewProps {
   setNumbers: (on: boolean) => void;
   typewriter: boolean;
   setTypewriter: (on: boolean) => void;
+  paper: Paper;
+  setPaper: (paper: Paper) => void;
   /** The View menu's version line; absent until the root's update check is known. */
   update?: UpdateLine;
 }

@@ -48,26 +48,33 @@ afterAll(() => {
 });
 
 describe('native and WebAssembly write the same PDF', () => {
-  it.each(corpus.flatMap((name) => [[name, false] as const, [name, true] as const]))(
-    '%s (scene numbers %s)',
-    async (name, numbers) => {
-      const path = join(corpusDir, name);
-      const opened = openText(basename(path), new TextDecoder().decode(readFileSync(path)));
-      if (!opened.ok) throw new Error(opened.message);
-      const { title, titlePage, elements } = opened.document;
+  it.each(
+    corpus.flatMap((name) => [
+      [name, false, 'letter'] as const,
+      [name, true, 'letter'] as const,
+      [name, false, 'a4'] as const,
+    ]),
+  )('%s (scene numbers %s, %s)', async (name, numbers, paper) => {
+    const path = join(corpusDir, name);
+    const opened = openText(basename(path), new TextDecoder().decode(readFileSync(path)));
+    if (!opened.ok) throw new Error(opened.message);
+    const { title, titlePage, elements } = opened.document;
 
-      // Uncompressed, so that a difference shows as text; compressed, so that the
-      // compressor is the same on both sides too.
-      for (const compress of [false, true]) {
-        const out = join(work, `${name}.${numbers}.${compress}.pdf`);
-        const flags = [...(numbers ? ['--numbers'] : []), ...(compress ? [] : ['--no-compress'])];
-        execFileSync(fennel, ['convert', path, out, ...flags]);
-        const wasm = await engine.pdf(elements, { title, titlePage, numbers, compress });
-        const native = readFileSync(out);
-        expect(Buffer.from(wasm).toString('latin1')).toBe(native.toString('latin1'));
-      }
-    },
-  );
+    // Uncompressed, so that a difference shows as text; compressed, so that the
+    // compressor is the same on both sides too.
+    for (const compress of [false, true]) {
+      const out = join(work, `${name}.${numbers}.${paper}.${compress}.pdf`);
+      const flags = [
+        ...(numbers ? ['--numbers'] : []),
+        ...(compress ? [] : ['--no-compress']),
+        ...(paper === 'letter' ? [] : ['--paper', paper]),
+      ];
+      execFileSync(fennel, ['convert', path, out, ...flags]);
+      const wasm = await engine.pdf(elements, { title, titlePage, numbers, compress, paper });
+      const native = readFileSync(out);
+      expect(Buffer.from(wasm).toString('latin1')).toBe(native.toString('latin1'));
+    }
+  });
 });
 
 it.each(corpus)('paginates %s as the full layout breaks its pages', async (name) => {

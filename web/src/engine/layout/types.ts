@@ -2,6 +2,9 @@
 
 import type { Element, TitlePage } from '../types';
 
+/** The paper a script is laid out on; US Letter unless asked. */
+export type Paper = 'letter' | 'a4';
+
 /** US Letter, in PDF points. */
 export const PAGE = Object.freeze({ width: 612, height: 792 });
 export const MARGIN = Object.freeze({ top: 72, bottom: 72, left: 108, right: 72 });
@@ -82,12 +85,14 @@ export interface Pagination {
 
 export interface LayoutOptions {
   numbers?: boolean;
+  paper?: Paper;
 }
 
 export interface PdfOptions {
   title?: string;
   titlePage?: TitlePage | null;
   numbers?: boolean;
+  paper?: Paper;
   /** false stores the page contents uncompressed. */
   compress?: boolean;
 }

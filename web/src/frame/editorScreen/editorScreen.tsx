@@ -8,6 +8,7 @@ import { memo } from 'preact/compat';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/elementEditor';
 import type { ElementEditor } from '../../editor/editor';
+import type { Paper } from '../../engine/layout/types';
 import {
   analyzeScript,
   fileNameStem,
@@ -26,6 +27,7 @@ import { onCommand, postCommand } from '../commands';
 import { FileChooser, type FileChooserHandle } from '../fileChooser';
 import { Brand, Rail, RailSeparator, RailSpacer } from '../rail';
 import type { Store } from '../store';
+import { paperLabel } from '../view';
 import { useLibrarySave, type BindClose } from '../useLibrarySave';
 import { ViewMenu } from '../viewMenu';
 import type { ViewProps } from '../viewProps';
@@ -177,12 +179,14 @@ function StatusLine({
   elements,
   current,
   enginePages,
+  paper,
   mirror,
   savedNow,
 }: {
   elements: readonly Element[];
   current: Current;
   enginePages: number | null;
+  paper: Paper;
   mirror: Mirror;
   savedNow: number;
 }) {
@@ -205,7 +209,7 @@ function StatusLine({
         data-status="pages"
         title={
           facts.pagesExact
-            ? 'Laid out by the engine: the pages the PDF will have, US Letter'
+            ? `Laid out by the engine: the pages the PDF will have, ${paperLabel(paper)}`
             : 'An estimate from line counts — the exact count appears once the layout engine has loaded'
         }
       >
@@ -307,6 +311,7 @@ export function EditorScreen(props: EditorScreenProps) {
     id: props.id,
     document: script,
     numbers: props.numbers,
+    paper: props.paper,
     versions: () => versionsOldestFirst(props.store, props.id),
   }));
   // What the autosave and the mirror write: the file as an export would have it, now.
@@ -329,7 +334,7 @@ export function EditorScreen(props: EditorScreenProps) {
     fileText,
     () => `${fileNameStem(latestScript.current.title)}.fountain`,
   );
-  const enginePages = useExactPages(elements, (breaks, lengths) => {
+  const exactPages = useExactPages(elements, props.paper, (breaks, lengths) => {
     editor.current?.setExactBreaks(breaks);
     setEighths(lengths);
   });
@@ -764,7 +769,8 @@ export function EditorScreen(props: EditorScreenProps) {
         <StatusLine
           elements={elements}
           current={current}
-          enginePages={enginePages}
+          enginePages={exactPages?.pages ?? null}
+          paper={exactPages?.paper ?? props.paper}
           mirror={mirror}
           savedNow={savedNow}
         />

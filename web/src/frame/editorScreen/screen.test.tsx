@@ -2,7 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import type { LayoutEngine, Pagination } from '../../engine/layout';
+import type { LayoutEngine, Pagination, Paper } from '../../engine/layout';
 import type { Element } from '../../engine/types';
 import { el, startEngine } from '../../editor/testing';
 import type { PageBreak } from '../../editor/pageMarks';
@@ -95,12 +95,19 @@ describe('exact pages', () => {
 
   function harness(engine: () => Promise<LayoutEngine>) {
     const mount = document.createElement('div');
-    const seen: { pages: number | null; breaks: PageBreak[][] } = { pages: null, breaks: [] };
-    function Probe({ elements }: { elements: Element[] }) {
-      seen.pages = useExactPages(elements, (b) => seen.breaks.push(b), engine);
+    const seen: { pages: number | null; paper: Paper | null; breaks: PageBreak[][] } = {
+      pages: null,
+      paper: null,
+      breaks: [],
+    };
+    function Probe({ elements, paper }: { elements: Element[]; paper: Paper }) {
+      const exact = useExactPages(elements, paper, (b) => seen.breaks.push(b), engine);
+      seen.pages = exact?.pages ?? null;
+      seen.paper = exact?.paper ?? null;
       return null;
     }
-    const show = (elements: Element[]) => act(() => render(<Probe elements={elements} />, mount));
+    const show = (elements: Element[], paper: Paper = 'letter') =>
+      act(() => render(<Probe elements={elements} paper={paper} />, mount));
     return { seen, show };
   }
 
@@ -122,13 +129,35 @@ describe('exact pages', () => {
     show([el('action', 'b')]); // a change while the first layout is on its way
     pending[0]!(result(0, 5));
     await flush();
-    expect(seen).toEqual({ pages: null, breaks: [] });
+    expect(seen).toEqual({ pages: null, paper: null, breaks: [] });
 
     vi.advanceTimersByTime(kLayoutDelayMs);
     await flush();
     pending[1]!(result(0, 1));
     await flush();
-    expect(seen).toEqual({ pages: 2, breaks: [[{ element: 1, page: 2 }]] });
+    expect(seen).toEqual({ pages: 2, paper: 'letter', breaks: [[{ element: 1, page: 2 }]] });
+    vi.useRealTimers();
+  });
+
+  it('paginates on the chosen paper, again when only the paper changes', async () => {
+    vi.useFakeTimers();
+    const paginate = vi.fn(() => Promise.resolve(result(0)));
+    const { seen, show } = harness(() => Promise.resolve({ paginate } as unknown as LayoutEngine));
+    const elements = [el('action', 'a')];
+    show(elements);
+    vi.advanceTimersByTime(kLayoutDelayMs);
+    await flush();
+    expect(seen.paper).toBe('letter');
+    show(elements, 'a4');
+    // The count on hand is still Letter's until the engine answers for A4.
+    expect(seen.paper).toBe('letter');
+    vi.advanceTimersByTime(kLayoutDelayMs);
+    await flush();
+    expect(seen.paper).toBe('a4');
+    expect(paginate.mock.calls).toEqual([
+      [elements, { paper: 'letter' }],
+      [elements, { paper: 'a4' }],
+    ]);
     vi.useRealTimers();
   });
 
@@ -138,7 +167,7 @@ describe('exact pages', () => {
     show([el('action', 'a')]);
     vi.advanceTimersByTime(kLayoutDelayMs);
     await flush();
-    expect(seen).toEqual({ pages: null, breaks: [] });
+    expect(seen).toEqual({ pages: null, paper: null, breaks: [] });
     vi.useRealTimers();
   });
 });

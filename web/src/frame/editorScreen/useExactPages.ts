@@ -1,12 +1,13 @@
 /**
- * Paginates the script with the layout engine 400 ms after the elements last changed, and hands
- * the page count to the status line, the page starts to the script editor and the scenes'
- * printed lengths to whoever shows them. A newer change
- * drops a result still on its way; an engine that cannot load leaves the estimates alone.
+ * Paginates the script on the chosen paper with the layout engine 400 ms after the elements or
+ * the paper last changed, and hands the page count to the status line, the page starts to the
+ * script editor and the scenes' printed lengths to whoever shows them. A newer change drops a
+ * result still on its way; an engine that cannot load leaves the estimates alone.
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Element } from '../../engine/types';
 import type { LayoutEngine, Pagination } from '../../engine/layout';
+import type { Paper } from '../../engine/layout/types';
 import type { PageBreak } from '../../editor/pageMarks';
 
 export const kLayoutDelayMs = 400;
@@ -19,12 +20,19 @@ export function breaksOf(result: Pagination): { breaks: PageBreak[]; pages: numb
   return { breaks, pages: pages.length };
 }
 
+/** The engine's page count and the paper it was laid out on, which a change of paper leaves behind until the next layout. */
+export interface ExactPages {
+  pages: number;
+  paper: Paper;
+}
+
 export function useExactPages(
   elements: readonly Element[],
+  paper: Paper,
   deliver: (breaks: PageBreak[], eighths: number[]) => void,
   engine: () => Promise<LayoutEngine> = defaultEngine,
-): number | null {
-  const [pages, setPages] = useState<number | null>(null);
+): ExactPages | null {
+  const [pages, setPages] = useState<ExactPages | null>(null);
   const latest = useRef(deliver);
   latest.current = deliver;
 
@@ -32,11 +40,11 @@ export function useExactPages(
     let stale = false;
     const timer = setTimeout(() => {
       engine()
-        .then((layout) => layout.paginate(elements))
+        .then((layout) => layout.paginate(elements, { paper }))
         .then((result) => {
           if (stale) return;
           const exact = breaksOf(result);
-          setPages(exact.pages);
+          setPages({ pages: exact.pages, paper });
           latest.current(exact.breaks, result.eighths);
         })
         .catch(() => undefined);
@@ -45,7 +53,7 @@ export function useExactPages(
       stale = true;
       clearTimeout(timer);
     };
-  }, [elements, engine]);
+  }, [elements, paper, engine]);
 
   return pages;
 }
