@@ -1,19 +1,45 @@
 /** What the status line, the outline and the source drawer show, computed from the elements. */
-import { estimatedPageBreaks, pageEstimate, writeFountainBody } from '../../engine';
+import {
+  estimatedPageBreaks,
+  pageEstimate,
+  presentationMarks,
+  writeFountainBody,
+} from '../../engine';
 import type { Element } from '../../engine/types';
 
 export interface Scene {
+  /** The scene's number; 0 for a section. */
   n: number;
   text: string;
   elIndex: number;
+  /** A section line's depth: 1 for "#", 2 for "##", … */
+  section?: number;
 }
 
+/** The scenes in order, with the script's section lines among them. */
 export function scenesOf(elements: readonly Element[]): Scene[] {
   const scenes: Scene[] = [];
+  // Only the engine reads sections; it is asked only when some action could hold one.
+  const marks = elements.some((e) => e.type === 'action' && e.text.includes('#'))
+    ? presentationMarks(elements)
+    : null;
+  let n = 0;
   elements.forEach((element, elIndex) => {
+    const mark = marks?.[elIndex];
+    if (mark?.role === 'section') {
+      const [from, to] = mark.spans[0] ?? [0, 0];
+      const text = element.text.slice(to).trim();
+      scenes.push({
+        n: 0,
+        text: text === '' ? '(untitled section)' : text,
+        elIndex,
+        section: to - from,
+      });
+      return;
+    }
     if (element.type !== 'scene_heading') return;
     const text = element.text.trim();
-    scenes.push({ n: scenes.length + 1, text: text === '' ? '(untitled scene)' : text, elIndex });
+    scenes.push({ n: ++n, text: text === '' ? '(untitled scene)' : text, elIndex });
   });
   return scenes;
 }

@@ -47,11 +47,19 @@ afterAll(() => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
+// With them, a script written with Fountain's presentation marks, which draws with the
+// emphasis faces the engine asks for when it meets them.
+const printed = [
+  ...corpus.map((name) => `tests/corpus/${name}`),
+  'layout/tests/pdf_marks.fountain',
+];
+
 describe('native and WebAssembly write the same PDF', () => {
-  it.each(corpus.flatMap((name) => [[name, false] as const, [name, true] as const]))(
+  it.each(printed.flatMap((path) => [[path, false] as const, [path, true] as const]))(
     '%s (scene numbers %s)',
-    async (name, numbers) => {
-      const path = join(corpusDir, name);
+    async (script, numbers) => {
+      const path = join(root, script);
+      const name = basename(path);
       const opened = openText(basename(path), new TextDecoder().decode(readFileSync(path)));
       if (!opened.ok) throw new Error(opened.message);
       const { title, titlePage, elements } = opened.document;
