@@ -73,19 +73,26 @@ const asElement = (node: PmNode) => ({
 });
 
 function readAll(doc: PmNode): MarksState {
-  let any = false;
   let runsOn = false;
-  const elements: ReturnType<typeof asElement>[] = [];
-  doc.forEach((node) => {
+  const candidates: { element: ReturnType<typeof asElement>; node: PmNode; offset: number }[] = [];
+  const all: ReturnType<typeof asElement>[] = [];
+  doc.forEach((node, offset) => {
     const element = asElement(node);
-    any ||= MAY_HOLD_MARKS.test(element.text);
     runsOn ||= opensRun(element.text);
-    elements.push(element);
+    all.push(element);
+    if (MAY_HOLD_MARKS.test(element.text)) candidates.push({ element, node, offset });
   });
-  if (!any) return { decorations: DecorationSet.empty, runsOn: false };
-  const marks = presentationMarks(elements);
+  if (candidates.length === 0) return { decorations: DecorationSet.empty, runsOn: false };
   const decorations: Decoration[] = [];
-  doc.forEach((node, offset, index) => decorate(decorations, marks[index], node, offset));
+  if (runsOn) {
+    // A note or boneyard may hide elements without a mark of their own: all are read.
+    const marks = presentationMarks(all);
+    doc.forEach((node, offset, index) => decorate(decorations, marks[index], node, offset));
+  } else {
+    // Otherwise each element reads alone, so only those that may hold marks are sent.
+    const marks = presentationMarks(candidates.map((c) => c.element));
+    candidates.forEach((c, i) => decorate(decorations, marks[i], c.node, c.offset));
+  }
   return { decorations: DecorationSet.create(doc, decorations), runsOn };
 }
 

@@ -60,6 +60,13 @@ describe('status line and outline', () => {
       { n: 0, text: 'The ferry', elIndex: 2, section: 2 },
       { n: 2, text: 'EXT. B', elIndex: 6 },
     ]);
+    // Without a boneyard, only the actions that could be sections are read.
+    expect(scenesOf(script.filter((e) => !e.text.includes('cut')))).toEqual([
+      { n: 0, text: 'ACT ONE', elIndex: 0, section: 1 },
+      { n: 1, text: 'INT. A', elIndex: 1 },
+      { n: 0, text: 'The ferry', elIndex: 2, section: 2 },
+      { n: 2, text: 'EXT. B', elIndex: 4 },
+    ]);
   });
 
   it('marks estimates until the engine has a page count', () => {

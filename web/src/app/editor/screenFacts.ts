@@ -1,6 +1,7 @@
 /** What the status line, the outline and the source drawer show, computed from the elements. */
 import {
   estimatedPageBreaks,
+  MARK_SIGN,
   pageEstimate,
   presentationMarks,
   writeFountainBody,
@@ -16,24 +17,41 @@ export interface Scene {
   section?: number;
 }
 
+/** Where each section line is, with its depth and its text without the signs. */
+function sectionsOf(elements: readonly Element[]): Map<number, [depth: number, text: string]> {
+  const sections = new Map<number, [number, string]>();
+  // Only the engine reads sections. Without a note or boneyard, which could hide one, each
+  // line reads alone, so only the actions that could be sections are sent.
+  const candidates: number[] = [];
+  let runsOn = false;
+  elements.forEach((e, index) => {
+    runsOn ||= e.text.includes('/*') || e.text.includes('[[');
+    if (e.type === 'action' && e.text.includes('#')) candidates.push(index);
+  });
+  if (candidates.length === 0) return sections;
+  const read = runsOn ? elements.map((_, index) => index) : candidates;
+  presentationMarks(read.map((index) => elements[index]!)).forEach((mark, i) => {
+    if (mark?.role !== 'section') return;
+    const [from, to] = mark.spans.find(([, , code]) => code === MARK_SIGN) ?? [0, 0];
+    sections.set(read[i]!, [to - from, elements[read[i]!]!.text.slice(to).trim()]);
+  });
+  return sections;
+}
+
 /** The scenes in order, with the script's section lines among them. */
 export function scenesOf(elements: readonly Element[]): Scene[] {
   const scenes: Scene[] = [];
-  // Only the engine reads sections; it is asked only when some action could hold one.
-  const marks = elements.some((e) => e.type === 'action' && e.text.includes('#'))
-    ? presentationMarks(elements)
-    : null;
+  const sections = sectionsOf(elements);
   let n = 0;
   elements.forEach((element, elIndex) => {
-    const mark = marks?.[elIndex];
-    if (mark?.role === 'section') {
-      const [from, to] = mark.spans[0] ?? [0, 0];
-      const text = element.text.slice(to).trim();
+    const section = sections.get(elIndex);
+    if (section) {
+      const [depth, text] = section;
       scenes.push({
         n: 0,
         text: text === '' ? '(untitled section)' : text,
         elIndex,
-        section: to - from,
+        section: depth,
       });
       return;
     }
