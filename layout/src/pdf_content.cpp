@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf_fonts.h"
 #include "pdf_syntax.h"
 
 namespace fennel {
@@ -139,23 +140,6 @@ class LineDrawer {
 bool is_latin_only(const Word& word) {
   return !word.fonts.empty() && std::all_of(word.fonts.begin(), word.fonts.end(),
                                             [](FontKey f) { return font_is_latin(f); });
-}
-
-// Where the underline of Latin text lies below the baseline and how thick it is, in
-// points, from the font's own 'post' table.
-struct UnderlineMetrics {
-  double position;  // top of the rule, negative: below the baseline
-  double thickness;
-};
-
-UnderlineMetrics underline_metrics(const Font& font) {
-  const std::optional<std::string> post = font.table("post");
-  if (!post || post->size() < 12) return {-0.1 * font.size(), 0.05 * font.size()};
-  auto read16 = [&](std::size_t at) {
-    return static_cast<std::int16_t>((static_cast<unsigned char>((*post)[at]) << 8) |
-                                     static_cast<unsigned char>((*post)[at + 1]));
-  };
-  return {read16(8) * font.scale(), read16(10) * font.scale()};
 }
 
 struct Rule {

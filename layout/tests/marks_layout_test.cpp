@@ -79,6 +79,19 @@ TEST(MarksLayout, AMarkedScriptPrintsWithoutItsMarks) {
     }
   }
   EXPECT_EQ(result.page_of, (std::vector<int>{1, 1, 1, 1, 1, 2, 2, 2, 2}));
+
+  // The italic face is described as leaning; the regular and bold ones stand upright.
+  const std::string pdf = write_pdf(result.pages, engine->shaper(), "", false);
+  std::smatch m;
+  const std::regex italic(
+      R"(/FontName /[A-Z]{6}\+CourierPrime-Italic /Flags 68 .*/ItalicAngle (-[0-9.]+) )");
+  ASSERT_TRUE(std::regex_search(pdf, m, italic));
+  EXPECT_LT(std::stod(m[1].str()), -5);
+  for (const char* upright : {"CourierPrime", "CourierPrime-Bold"}) {
+    const std::regex face(std::string(R"(/FontName /[A-Z]{6}\+)") + upright +
+                          R"( /Flags 4 [^>]*/ItalicAngle 0 )");
+    EXPECT_TRUE(std::regex_search(pdf, face)) << upright;
+  }
 }
 
 TEST(MarksLayout, EmphasisWrapsLikePlainText) {
