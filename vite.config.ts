@@ -16,7 +16,7 @@ function generatedAssets(): Plugin {
   let files: Record<string, string | Buffer> | undefined;
   const all = () =>
     (files ??= {
-      'fonts/courier-prime.woff2': courierPrimeWoff2(root),
+      ...courierPrimeWoff2(root),
       ...iconFiles(),
       'pulse.html': dashboardHtml(root),
     });

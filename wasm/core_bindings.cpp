@@ -22,6 +22,7 @@
 #include "fennel/fdx.h"
 #include "fennel/fountain.h"
 #include "fennel/json_shapes.h"
+#include "fennel/marks.h"
 #include "fennel/model.h"
 #include "fennel/open_text.h"
 #include "fennel/plaintext.h"
@@ -377,6 +378,30 @@ const std::unordered_map<std::string_view, Operation>& operations() {
        [](const Args& a) -> std::string {
          std::optional<std::string_view> lang = script_language(a.text("text"));
          return lang ? json_string(*lang) : std::string("null");
+       }},
+      {"presentationMarks",
+       [](const Args& a) {
+         static constexpr std::string_view kRoles[] = {"text", "centred", "pageBreak", "hidden",
+                                                       "section"};
+         std::string out = "[";
+         for (const std::optional<ElementMarks>& marks : element_marks(a.elements("elements"))) {
+           if (out.size() > 1) out += ',';
+           if (!marks) {
+             out += "null";
+             continue;
+           }
+           out += "{\"role\":\"";
+           out += kRoles[static_cast<std::size_t>(marks->role)];
+           out += "\",\"spans\":[";
+           for (std::size_t i = 0; i < marks->spans.size(); ++i) {
+             const MarkSpan& span = marks->spans[i];
+             if (i > 0) out += ',';
+             out += "[" + std::to_string(span.from) + "," + std::to_string(span.to) + "," +
+                    std::to_string(span.code) + "]";
+           }
+           out += "]}";
+         }
+         return out + "]";
        }},
       // Analysis
       {"analyze", [](const Args& a) { return analysis_json(analyze(a.elements("elements"))); }},

@@ -1,8 +1,10 @@
 #include "fennel/plaintext.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "fennel/marks.h"
 #include "fennel/page_geometry.h"
 #include "fennel/text.h"
 
@@ -60,10 +62,13 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
   return lines;
 }
 
-std::string centred(std::string_view line) {
+std::size_t centre_pad(std::string_view line) {
   std::size_t width = width_of(line);
-  std::size_t pad = width > static_cast<std::size_t>(kGridWidth) ? 0 : (kGridWidth - width) / 2;
-  std::string out(pad, ' ');
+  return width > static_cast<std::size_t>(kGridWidth) ? 0 : (kGridWidth - width) / 2;
+}
+
+std::string centred(std::string_view line) {
+  std::string out(centre_pad(line), ' ');
   out += line;
   return out;
 }
@@ -130,9 +135,9 @@ void append_line(std::string& out, std::size_t pad, std::string_view line) {
 // a time, so a long script is not held twice over.
 void append_body(std::string& out, const ElementList& elements, bool scene_numbers) {
   OutputRules rules(scene_numbers);
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const Element& element = elements[i];
-    if (i > 0 && is_separated(elements[i - 1].type, element.type)) out += '\n';
+  MarkReader marks;
+  std::optional<ElementType> previous;
+  for (const Element& element : elements) {
     std::string text;
     if (auto suffix = rules.suffix(element)) {
       Element shown = element;
@@ -141,10 +146,23 @@ void append_body(std::string& out, const ElementList& elements, bool scene_numbe
     } else {
       text = body_text(element);
     }
+    // Plain text has neither faces nor pages: emphasis prints as its letters, and a
+    // forced page break as nothing.
+    bool centre = false;
+    if (marks.carried() != 0 || may_hold_marks(element.text)) {
+      PrintedText printed = marks.print(element.type, text);
+      if (!is_printed(printed.role)) continue;
+      centre = printed.role == MarkRole::Centred;
+      text = std::move(printed.text);
+    }
+    if (previous && is_separated(*previous, element.type)) out += '\n';
+    previous = element.type;
     GridColumns grid = grid_of(element.type);
     for (const std::string& line : wrap(text, static_cast<std::size_t>(grid.width))) {
       std::size_t pad = static_cast<std::size_t>(grid.indent);
-      if (grid.right_aligned) {
+      if (centre) {
+        pad = centre_pad(line);
+      } else if (grid.right_aligned) {
         std::size_t width = width_of(line);
         pad = width > static_cast<std::size_t>(kGridWidth) ? 0 : kGridWidth - width;
       }

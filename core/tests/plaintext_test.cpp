@@ -120,3 +120,32 @@ TEST(PlainText, TitleBlock) {
 
 }  // namespace
 }  // namespace fennel
+
+namespace fennel {
+namespace {
+
+TEST(PlainText, PrintsPresentationMarksAsThePageDoes) {
+  const ElementList elements = {
+      el(ElementType::Action, "# ACT ONE"),
+      el(ElementType::Action, "= She misses the ferry."),
+      el(ElementType::Action, "**FADE IN:**"),
+      el(ElementType::Action, "The water is *very* still. [[wide]]"),
+      el(ElementType::Action, "/* cut"),
+      el(ElementType::Character, "CLERK"),
+      el(ElementType::Dialogue, "Closed. */"),
+      el(ElementType::Character, "NILA"),
+      el(ElementType::Dialogue, "Only \\*cash\\*, _please_."),
+      el(ElementType::Action, "===="),
+      el(ElementType::Action, "> THE END <"),
+  };
+  EXPECT_EQ(write_plain_text(elements, "", std::nullopt, false),
+            "FADE IN:\n"
+            "\n"
+            "The water is very still.\n"
+            "\n" +
+                sp(22) + "NILA\n" + sp(10) + "Only *cash*, please.\n" + "\n" + sp(27) +
+                "THE END\n");
+}
+
+}  // namespace
+}  // namespace fennel

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
+#include <utility>
 
+#include "fennel/marks.h"
 #include "fennel/text.h"
 #include "lines.h"
 
@@ -120,6 +122,11 @@ struct Block {
   std::string cue;
   std::optional<int> scene_number;
   double dual_height = 0;
+  // A forced page break stands before the block.
+  bool break_before = false;
+  // Elements before the block that print nothing (notes, sections, page breaks): their
+  // page is the block's.
+  std::vector<std::size_t> unprinted;
 
   bool splittable() const {
     return !dual && lines.size() >= 4 &&
@@ -148,6 +155,7 @@ class Builder {
     std::optional<ElementType> previous;
     std::string cue;
     int scene = 0;
+    bool break_pending = false;
     std::size_t i = 0;
     while (i < prepared.size()) {
       if (sides[i] == DualSide::Left) {
@@ -157,18 +165,34 @@ class Builder {
         while (right_end < prepared.size() && sides[right_end] == DualSide::Right) ++right_end;
         Block block = dual_block(prepared, i, left_end, right_end);
         block.space = previous ? kLineUnit : 0;
+        block.break_before = std::exchange(break_pending, false);
+        block.unprinted = std::move(unprinted_);
+        unprinted_.clear();
         result.push_back(std::move(block));
         previous = ElementType::Dialogue;
         i = right_end;
         continue;
       }
       const Element& element = prepared[i];
+      const char carried = marks_.carried();
+      const std::optional<PrintedText> printed = read_marks(element);
+      if (printed && !is_printed(printed->role)) {
+        break_pending = break_pending || printed->role == MarkRole::PageBreak;
+        unprinted_.push_back(i);
+        ++i;
+        continue;
+      }
       Block block;
       block.elements = {i};
       block.type = element.type;
-      block.lines = wrapped(Context::Page, element, box_of(element.type), i);
+      block.lines = wrapped(Context::Page, element, box_of(element.type), i, carried, printed);
       block.space = space_before(previous, element.type);
-      if (element.type == ElementType::Character) cue = strip_continued(prepare_text(element));
+      block.break_before = std::exchange(break_pending, false);
+      block.unprinted = std::move(unprinted_);
+      unprinted_.clear();
+      if (element.type == ElementType::Character) {
+        cue = strip_continued(printed ? printed->text : prepare_text(element));
+      }
       if (is_speech(element.type)) block.cue = cue;
       if (options_.numbers && element.type == ElementType::SceneHeading) {
         block.scene_number = ++scene;
@@ -180,21 +204,37 @@ class Builder {
     return result;
   }
 
+  // Elements after the last printed one that print nothing themselves.
+  const std::vector<std::size_t>& trailing_unprinted() const { return unprinted_; }
+
  private:
   enum class Context : char { Page, DualLeft, DualRight };
+
+  // What the element prints once its marks are read; nothing when its text holds no
+  // mark, so such a text goes the way it always went.
+  std::optional<PrintedText> read_marks(const Element& element) {
+    if (marks_.carried() == 0 && !may_hold_marks(element.text)) return std::nullopt;
+    return marks_.print(element.type, prepare_text(element));
+  }
 
   // The element's lines wrapped in `box`, with y 0, from the cache when the same text
   // was wrapped in the same place by the last layout.
   std::vector<Line> wrapped(Context context, const Element& element, const Box& box,
-                            std::size_t index) {
+                            std::size_t index, char carried,
+                            const std::optional<PrintedText>& printed) {
     std::string& key = cache_.key;
     key.assign(1, static_cast<char>(context));
     key.push_back(static_cast<char>(element.type));
+    key.push_back(carried);
     key.append(element.text);
     auto found = cache_.entries.find(key);
     if (found == cache_.entries.end()) {
       std::vector<Line> fresh =
-          lines::wrap_lines(shaper_, prepare_text(element), box.x, box.width, box.align);
+          printed
+              ? lines::wrap_lines(shaper_, printed->text, box.x, box.width,
+                                  printed->role == MarkRole::Centred ? Align::Centre : box.align,
+                                  printed->styles)
+              : lines::wrap_lines(shaper_, prepare_text(element), box.x, box.width, box.align);
       found = cache_.entries.emplace(key, detail::WrapCache::Entry{std::move(fresh), 0}).first;
     }
     found->second.used = cache_.generation;
@@ -224,7 +264,8 @@ class Builder {
         box = {column_x + kDualParentheticalIndent, kDualColumnWidth - 2 * kDualParentheticalIndent,
                Align::Left};
       }
-      for (Line& line : wrapped(context, element, box, i)) {
+      const char carried = marks_.carried();
+      for (Line& line : wrapped(context, element, box, i, carried, read_marks(element))) {
         line.top = offset;
         offset += line.height;
         out.push_back(std::move(line));
@@ -251,6 +292,8 @@ class Builder {
   detail::WrapCache& cache_;
   const ElementList& elements_;
   LayoutOptions options_;
+  MarkReader marks_;
+  std::vector<std::size_t> unprinted_;
 };
 
 // The height that must fit below the cursor before each block may start on a page.
@@ -287,10 +330,11 @@ class Paginator {
     new_page();
   }
 
-  LayoutResult run(std::vector<Block> blocks) {
+  LayoutResult run(std::vector<Block> blocks, const std::vector<std::size_t>& trailing_unprinted) {
     const std::vector<double> need = requirements(blocks);
     for (std::size_t n = 0; n < blocks.size(); ++n) {
       Block& block = blocks[n];
+      if (block.break_before && !at_top()) new_page();
       if (!at_top() && cursor_ + need[n] > bottom_limit_ + kFitTolerance) new_page();
       if (!at_top()) cursor_ += block.space;
       if (block.dual) {
@@ -304,6 +348,7 @@ class Paginator {
         place(block);
       }
     }
+    for (std::size_t index : trailing_unprinted) result_.page_of[index] = page().number;
     add_page_numbers();
     return std::move(result_);
   }
@@ -325,6 +370,7 @@ class Paginator {
   void begin_block(const Block& block) {
     if (!page().first_element) page().first_element = block.elements.front();
     for (std::size_t index : block.elements) result_.page_of[index] = page().number;
+    for (std::size_t index : block.unprinted) result_.page_of[index] = page().number;
   }
 
   void place(Block& block) {
@@ -453,9 +499,11 @@ void Engine::load_wanted_fonts(const ElementList& elements, std::string_view tit
 LayoutResult Engine::layout(const ElementList& elements, LayoutOptions options) {
   load_wanted_fonts(elements, {}, std::nullopt);
   ++wrap_cache_->generation;
-  std::vector<Block> blocks = Builder(shaper_, *wrap_cache_, elements, options).blocks();
+  Builder builder(shaper_, *wrap_cache_, elements, options);
+  std::vector<Block> blocks = builder.blocks();
   wrap_cache_->sweep();
-  return Paginator(shaper_, elements.size(), paper_geometry(options.paper)).run(std::move(blocks));
+  return Paginator(shaper_, elements.size(), paper_geometry(options.paper))
+      .run(std::move(blocks), builder.trailing_unprinted());
 }
 
 FontLoader font_folder_loader(std::string folder) {

@@ -85,6 +85,18 @@ void write_word(Writer& w, const Word& word) {
   w.number(word.width);
   w.raw(",\"fonts\":");
   write_fonts(w, word.fonts);
+  if (!word.underlines.empty()) {
+    w.raw(",\"underlines\":[");
+    for (std::size_t i = 0; i < word.underlines.size(); ++i) {
+      if (i > 0) w.raw(',');
+      w.raw('[');
+      w.number(word.underlines[i].first);
+      w.raw(',');
+      w.number(word.underlines[i].second);
+      w.raw(']');
+    }
+    w.raw(']');
+  }
   w.raw('}');
 }
 

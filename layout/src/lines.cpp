@@ -13,7 +13,8 @@ constexpr double kFitTolerance = 0.01;
 
 }  // namespace
 
-std::vector<Words> wrap(Shaper& shaper, std::string_view text, double width) {
+std::vector<Words> wrap(Shaper& shaper, std::string_view text, double width,
+                        std::span<const std::uint8_t> styles) {
   std::vector<Words> result;
   Words current;
   double running = 0;
@@ -23,7 +24,16 @@ std::vector<Words> wrap(Shaper& shaper, std::string_view text, double width) {
     std::size_t end = text.find(' ', pos);
     if (end == std::string_view::npos) end = text.size();
     if (end > pos) {
-      auto word = shaper.word(text.substr(pos, end - pos));
+      const std::string_view piece = text.substr(pos, end - pos);
+      std::span<const std::uint8_t> piece_styles;
+      if (!styles.empty()) {
+        piece_styles = styles.subspan(pos, end - pos);
+        if (std::all_of(piece_styles.begin(), piece_styles.end(),
+                        [](std::uint8_t s) { return s == 0; })) {
+          piece_styles = {};
+        }
+      }
+      auto word = piece_styles.empty() ? shaper.word(piece) : shaper.word(piece, piece_styles);
       const double cost = word->width + (current.empty() ? 0 : space);
       if (!current.empty() && running + cost > width + kFitTolerance) {
         result.push_back(std::move(current));
@@ -70,6 +80,11 @@ Line make_line(const Shaper& shaper, Words words, double box_x, double box_width
   // move nothing on a page that does not use them, and their marks may reach past it.
   std::array<bool, kFontCount> measured{};
   for (FontKey key : line.fonts) {
+    // The emphasis faces are drawn on the Latin grid, whatever their own extents.
+    if (font_is_latin(key)) {
+      measured[static_cast<std::size_t>(FontKey::Latin)] = true;
+      continue;
+    }
     if (!font_loaded_on_demand(key)) {
       measured[static_cast<std::size_t>(key)] = true;
       continue;
@@ -101,9 +116,9 @@ Line make_line(const Shaper& shaper, Words words, double box_x, double box_width
 }
 
 std::vector<Line> wrap_lines(Shaper& shaper, std::string_view text, double box_x, double box_width,
-                             Align align) {
+                             Align align, std::span<const std::uint8_t> styles) {
   std::vector<Line> result;
-  for (Words& words : wrap(shaper, text, box_width)) {
+  for (Words& words : wrap(shaper, text, box_width, styles)) {
     result.push_back(make_line(shaper, std::move(words), box_x, box_width, align));
   }
   return result;

@@ -2,7 +2,9 @@
 // pages and the title page.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +19,9 @@ using Words = std::vector<std::shared_ptr<const Word>>;
 
 // Splits at U+0020 (runs of spaces count as one) and fills lines up to `width`. A word
 // wider than `width` stands alone and overflows. Always yields at least one line.
-std::vector<Words> wrap(Shaper& shaper, std::string_view text, double width);
+// `styles`, when given, holds the emphasis of each byte of `text`.
+std::vector<Words> wrap(Shaper& shaper, std::string_view text, double width,
+                        std::span<const std::uint8_t> styles = {});
 
 // A line box of the given words aligned in the box, with y 0: `baseline` holds the
 // baseline's offset below the top until the line is placed.
@@ -25,7 +29,7 @@ Line make_line(const Shaper& shaper, Words words, double box_x, double box_width
 
 // Every wrapped line of `text` in the box, each with y 0.
 std::vector<Line> wrap_lines(Shaper& shaper, std::string_view text, double box_x, double box_width,
-                             Align align);
+                             Align align, std::span<const std::uint8_t> styles = {});
 
 inline Line placed(Line line, double y) {
   line.y = y;

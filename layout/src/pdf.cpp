@@ -155,11 +155,16 @@ void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m)
               pdf_ref(m + 2) + " /DW 1000 /W " + glyph_widths(font, usage) +
               " /CIDToGIDMap /Identity >>");
   FontMetrics metrics = font_metrics(font);
-  file.object("<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" +
+  // An italic face says so (flag 64), so a viewer that substitutes fonts picks a leaning one.
+  std::string italic_angle;
+  append_pdf_number(italic_angle, metrics.italic_angle);
+  const char* flags =
+      metrics.italic_angle != 0 ? " /Flags 68 /FontBBox [" : " /Flags 4 /FontBBox [";
+  file.object("<< /Type /FontDescriptor /FontName /" + name + flags +
               std::to_string(metrics.bbox[0]) + ' ' + std::to_string(metrics.bbox[1]) + ' ' +
               std::to_string(metrics.bbox[2]) + ' ' + std::to_string(metrics.bbox[3]) +
-              "] /ItalicAngle 0 /Ascent " + std::to_string(metrics.ascent) + " /Descent " +
-              std::to_string(metrics.descent) + " /CapHeight " +
+              "] /ItalicAngle " + italic_angle + " /Ascent " + std::to_string(metrics.ascent) +
+              " /Descent " + std::to_string(metrics.descent) + " /CapHeight " +
               std::to_string(metrics.cap_height) + " /StemV 80 /FontFile2 " + pdf_ref(m + 3) +
               " >>");
   std::string length = std::to_string(program.size());

@@ -1,7 +1,9 @@
 #include "pdf_content.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "pdf_fonts.h"
 #include "pdf_syntax.h"
 
 namespace fennel {
@@ -134,8 +136,37 @@ class LineDrawer {
   bool first_operator_ = true;
 };
 
+// The faces of the Latin font map each glyph to the one character it draws, so their
+// text copies out without replacement text.
 bool is_latin_only(const Word& word) {
-  return word.fonts.size() == 1 && word.fonts.front() == FontKey::Latin;
+  return !word.fonts.empty() && std::all_of(word.fonts.begin(), word.fonts.end(),
+                                            [](FontKey f) { return font_is_latin(f); });
+}
+
+struct Rule {
+  double x;
+  double y;  // top, measured down from the page's top
+  double width;
+};
+
+// The underlines of a line's words. A rule that reaches the end of one word and meets
+// one starting the next runs on under the space between them.
+void collect_rules(const Line& line, double space, std::vector<Rule>& rules) {
+  double x = line.x;
+  bool open_at_end = false;
+  for (std::size_t i = 0; i < line.words.size(); ++i) {
+    const Word& word = *line.words[i];
+    if (i > 0) x += space;
+    for (const auto& [from, to] : word.underlines) {
+      if (from == 0 && open_at_end && !rules.empty()) {
+        rules.back().width = x + to - rules.back().x;
+      } else {
+        rules.push_back({x + from, line.baseline, to - from});
+      }
+    }
+    open_at_end = !word.underlines.empty() && word.underlines.back().second == word.width;
+    x += word.width;
+  }
 }
 
 }  // namespace
@@ -146,6 +177,7 @@ std::string page_content(const Page& page, double page_height, const Shaper& sha
   // A Latin line takes about 400 bytes: one positioning, one glyph array.
   out.reserve(64 + page.lines.size() * 512);
   out += "BT\n";
+  std::vector<Rule> rules;
   bool first_line = true;
   for (const Line& line : page.lines) {
     if (!first_line) out += '\n';
@@ -166,8 +198,28 @@ std::string page_content(const Page& page, double page_height, const Shaper& sha
       }
     }
     draw.flush();
+    if (std::any_of(line.words.begin(), line.words.end(),
+                    [](const auto& w) { return !w->underlines.empty(); })) {
+      collect_rules(line, shaper.space(), rules);
+    }
   }
   out += "\nET";
+  // Rules are paths, which a text object may not hold: they follow it.
+  if (!rules.empty()) {
+    const UnderlineMetrics metrics = underline_metrics(shaper.font(FontKey::Latin));
+    for (const Rule& rule : rules) {
+      out += '\n';
+      append_pdf_number(out, rule.x);
+      out += ' ';
+      append_pdf_number(out, page_height - rule.y + metrics.position - metrics.thickness);
+      out += ' ';
+      append_pdf_number(out, rule.width);
+      out += ' ';
+      append_pdf_number(out, metrics.thickness);
+      out += " re";
+    }
+    out += "\nf";
+  }
   return out;
 }
 

@@ -37,7 +37,19 @@ FontMetrics font_metrics(const Font& font) {
   auto os2 = font.table("OS/2");
   m.cap_height = os2 && os2->size() >= 90 ? round_half_up(read_int16(*os2, 88) * s)
                                           : round_half_up(font.ascender() * s * 0.8);
+  // A 16.16 fixed-point number: whole degrees, then sixty-five-thousandths.
+  auto post = font.table("post");
+  if (post && post->size() >= 8) {
+    m.italic_angle =
+        read_int16(*post, 4) + static_cast<std::uint16_t>(read_int16(*post, 6)) / 65536.0;
+  }
   return m;
+}
+
+UnderlineMetrics underline_metrics(const Font& font) {
+  auto post = font.table("post");
+  if (!post || post->size() < 12) return {-0.1 * font.size(), 0.05 * font.size()};
+  return {read_int16(*post, 8) * font.scale(), read_int16(*post, 10) * font.scale()};
 }
 
 std::string glyph_widths(const Font& font, const GlyphUsage& usage) {

@@ -16,9 +16,19 @@ struct FontMetrics {
   int ascent = 0;
   int descent = 0;  // negative
   int cap_height = 0;
+  // Degrees counter-clockwise from the vertical, from the 'post' table: negative for a
+  // face that leans right, 0 for an upright one.
+  double italic_angle = 0;
   friend bool operator==(const FontMetrics&, const FontMetrics&) = default;
 };
 FontMetrics font_metrics(const Font& font);
+
+// Where a font's underline lies, in points at its size, from its 'post' table.
+struct UnderlineMetrics {
+  double position;  // top of the rule relative to the baseline: negative is below
+  double thickness;
+};
+UnderlineMetrics underline_metrics(const Font& font);
 
 // The /W array: each used glyph id with its nominal advance, ascending.
 std::string glyph_widths(const Font& font, const GlyphUsage& usage);

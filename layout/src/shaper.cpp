@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "fennel/marks.h"
 #include "fennel/text.h"
 
 namespace fennel {
@@ -39,6 +40,11 @@ constexpr FaceInfo kFaces[kFontCount] = {
     {"or", "NotoSansOriya-Regular.ttf", "NotoSansOriya", 11, Loading::OnDemand, "Odia"},
     {"te", "NotoSansTelugu-Regular.ttf", "NotoSansTelugu", 11, Loading::OnDemand, "Telugu"},
     {"kn", "NotoSansKannada-Regular.ttf", "NotoSansKannada", 11, Loading::OnDemand, "Kannada"},
+    {"latin-italic", "CourierPrime-Italic.ttf", "CourierPrime-Italic", 12, Loading::OnDemand,
+     "Latin"},
+    {"latin-bold", "CourierPrime-Bold.ttf", "CourierPrime-Bold", 12, Loading::OnDemand, "Latin"},
+    {"latin-bold-italic", "CourierPrime-BoldItalic.ttf", "CourierPrime-BoldItalic", 12,
+     Loading::OnDemand, "Latin"},
 };
 
 const FaceInfo& info(FontKey key) {
@@ -107,6 +113,20 @@ bool font_loaded_on_demand(FontKey key) {
 }
 std::string_view font_script_name(FontKey key) {
   return info(key).script;
+}
+
+bool font_is_latin(FontKey key) {
+  return key == FontKey::Latin || key == FontKey::LatinItalic || key == FontKey::LatinBold ||
+         key == FontKey::LatinBoldItalic;
+}
+
+FontKey latin_face(std::uint8_t style) {
+  const bool italic = (style & kStyleItalic) != 0;
+  const bool bold = (style & kStyleBold) != 0;
+  if (italic && bold) return FontKey::LatinBoldItalic;
+  if (bold) return FontKey::LatinBold;
+  if (italic) return FontKey::LatinItalic;
+  return FontKey::Latin;
 }
 
 std::optional<FontKey> font_key_from_name(std::string_view name) {
@@ -255,6 +275,13 @@ bool Shaper::fonts_open() const {
 
 std::vector<FontKey> Shaper::fonts_wanted(std::string_view text) const {
   std::vector<FontKey> wanted;
+  // A star may open emphasis; the faces are small beside the pages that use them, so all
+  // three come at once rather than after the marks are read.
+  if (text.find('*') != std::string_view::npos) {
+    for (FontKey key : {FontKey::LatinItalic, FontKey::LatinBold, FontKey::LatinBoldItalic}) {
+      if (!decided(key)) wanted.push_back(key);
+    }
+  }
   // Every on-demand script lies within U+0900-U+0B7F or U+0C00-U+0CFF, which UTF-8 writes
   // as E0 A4-AD or E0 B0-B3 and two more bytes: a text without such a pair (English,
   // Tamil, Malayalam) is passed over in one plain pass, as the editor's layouts need.
@@ -280,21 +307,35 @@ std::shared_ptr<const Word> Shaper::word(std::string_view text) {
   return shaped;
 }
 
+std::shared_ptr<const Word> Shaper::word(std::string_view text,
+                                         std::span<const std::uint8_t> styles) {
+  std::string key(text);
+  key.push_back('\0');
+  key.append(styles.begin(), styles.end());
+  if (auto found = styled_cache_.find(key); found != styled_cache_.end()) return found->second;
+  auto shaped = shape_word(text, styles);
+  styled_cache_.emplace(std::move(key), shaped);
+  return shaped;
+}
+
 std::vector<std::string> Shaper::missing_scripts() const {
   return {missing_.begin(), missing_.end()};
 }
 
-std::shared_ptr<const Word> Shaper::shape_word(std::string_view text) {
+std::shared_ptr<const Word> Shaper::shape_word(std::string_view text,
+                                               std::span<const std::uint8_t> styles) {
   auto word = std::make_shared<Word>();
   word->text = std::string(text);
 
   struct Run {
     FontKey font;
     std::u16string text;
+    bool underline = false;
   };
   std::vector<Run> runs;
   std::size_t pos = 0;
   while (pos < text.size()) {
+    const std::uint8_t style = styles.empty() ? 0 : styles[pos];
     const char32_t c = next_code_point(text, pos);
     FontKey font = FontKey::Latin;
     if (is_joiner(c)) {
@@ -305,13 +346,19 @@ std::shared_ptr<const Word> Shaper::shape_word(std::string_view text) {
       if ((font == FontKey::Latin && !cls.script.empty()) && !missing_.contains(cls.script)) {
         missing_.emplace(cls.script);
       }
+      // Only the Latin font has emphasis faces; other scripts keep their one face.
+      if (font == FontKey::Latin && has_font(latin_face(style))) font = latin_face(style);
     }
-    if (runs.empty() || runs.back().font != font) runs.push_back({font, {}});
+    const bool underline = (style & kStyleUnderline) != 0;
+    if (runs.empty() || runs.back().font != font || runs.back().underline != underline) {
+      runs.push_back({font, {}, underline});
+    }
     append_utf16(runs.back().text, c);
   }
 
   std::map<std::uint32_t, int> glyphs_per_cluster;
   for (const Run& run : runs) {
+    const double run_start = word->width;
     const Font& f = font(run.font);
     if (std::find(word->fonts.begin(), word->fonts.end(), run.font) == word->fonts.end()) {
       word->fonts.push_back(run.font);
@@ -336,6 +383,13 @@ std::shared_ptr<const Word> Shaper::shape_word(std::string_view text) {
       }
       word->width += glyph.advance;
       word->glyphs.push_back(glyph);
+    }
+    if (run.underline) {
+      if (!word->underlines.empty() && word->underlines.back().second == run_start) {
+        word->underlines.back().second = word->width;
+      } else {
+        word->underlines.emplace_back(run_start, word->width);
+      }
     }
   }
   return word;

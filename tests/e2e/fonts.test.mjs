@@ -1,6 +1,7 @@
 // The Indic fonts beyond Tamil and Malayalam are fetched only when a script shows their
 // letters, by the page for drawing and by the layout engine for measuring, and the page draws
-// them with the same carried files the PDF embeds.
+// them with the same carried files the PDF embeds. Courier Prime's emphasis faces come the
+// same way, only for a script that writes emphasis.
 import assert from 'node:assert/strict';
 import { after, before, it } from 'node:test';
 import { openFountain, openPage, startApp } from './harness.mjs';
@@ -14,6 +15,7 @@ const kOnDemand = [
   'NotoSansTelugu',
   'NotoSansKannada',
 ];
+const kEmphasis = ['CourierPrime-Italic', 'CourierPrime-Bold', 'CourierPrime-BoldItalic'];
 
 let app;
 before(async () => {
@@ -38,9 +40,10 @@ async function fontsFetchedFor(text) {
   const { page, problems } = await openPage(app);
   const fetched = new Set();
   const record = (request) => {
-    const match = /\/(NotoSans[A-Za-z]+|CourierPrime)[^/]*\.ttf$/.exec(
-      new URL(request.url()).pathname,
-    );
+    const match =
+      /\/(NotoSans[A-Za-z]+|CourierPrime(?:-BoldItalic|-Bold|-Italic)?)[^/]*\.ttf$/.exec(
+        new URL(request.url()).pathname,
+      );
     if (match) fetched.add(match[1]);
   };
   page.on('request', record);
@@ -65,10 +68,22 @@ it('an English script fetches none of the other Indic fonts', async () => {
   // The layout worker's own fetches are seen: it loads the fonts every engine has.
   assert.ok(fetched.has('NotoSansTamil') && fetched.has('CourierPrime'), [...fetched].join());
   assert.deepEqual(
-    kOnDemand.filter((name) => fetched.has(name)),
+    [...kOnDemand, ...kEmphasis].filter((name) => fetched.has(name)),
     [],
   );
   assert.deepEqual(faces, []);
+});
+
+it('emphasis marks fetch the faces that print them', async () => {
+  const { fetched } = await fontsFetchedFor(script(['I said **six**, not *seven*.']));
+  assert.deepEqual(
+    kEmphasis.filter((name) => fetched.has(name)),
+    kEmphasis,
+  );
+  assert.deepEqual(
+    kOnDemand.filter((name) => fetched.has(name)),
+    [],
+  );
 });
 
 it('Hindi and Kannada dialogue fetch their two fonts and draw with them', async () => {

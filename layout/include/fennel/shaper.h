@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace fennel {
@@ -28,13 +30,20 @@ enum class FontKey : std::uint8_t {
   Odia,
   Telugu,
   Kannada,
+  // Courier Prime's other faces, for emphasis marks in the text.
+  LatinItalic,
+  LatinBold,
+  LatinBoldItalic,
 };
-inline constexpr std::size_t kFontCount = 10;
+inline constexpr std::size_t kFontCount = 13;
 inline constexpr FontKey kFontKeys[kFontCount] = {
-    FontKey::Latin,    FontKey::Malayalam, FontKey::Tamil, FontKey::Devanagari, FontKey::Bengali,
-    FontKey::Gurmukhi, FontKey::Gujarati,  FontKey::Odia,  FontKey::Telugu,     FontKey::Kannada};
+    FontKey::Latin,          FontKey::Malayalam, FontKey::Tamil,       FontKey::Devanagari,
+    FontKey::Bengali,        FontKey::Gurmukhi,  FontKey::Gujarati,    FontKey::Odia,
+    FontKey::Telugu,         FontKey::Kannada,   FontKey::LatinItalic, FontKey::LatinBold,
+    FontKey::LatinBoldItalic};
 
-// "latin", "ml", "ta", "hi", "bn", "pa", "gu", "or", "te", "kn".
+// "latin", "ml", "ta", "hi", "bn", "pa", "gu", "or", "te", "kn", "latin-italic",
+// "latin-bold", "latin-bold-italic".
 std::string_view font_key_name(FontKey key);
 std::optional<FontKey> font_key_from_name(std::string_view name);
 // "CourierPrime-Regular.ttf", "NotoSansMalayalam-Regular.ttf", ...
@@ -50,6 +59,11 @@ double font_size(FontKey key);
 bool font_loaded_on_demand(FontKey key);
 // The script a font carries, as the missing-scripts message names it ("Devanagari").
 std::string_view font_script_name(FontKey key);
+// Whether the font is a face of the Latin font: it keeps the Latin line box and draws
+// text that copies out as it stands.
+bool font_is_latin(FontKey key);
+// The face of the Latin font for a style (kStyleItalic, kStyleBold bits).
+FontKey latin_face(std::uint8_t style);
 
 // One glyph as HarfBuzz returns it, in font units. `cluster` counts UTF-16 code units.
 struct ShapedGlyph {
@@ -113,6 +127,8 @@ struct Word {
   std::vector<Glyph> glyphs;   // shaped order across all runs
   double width = 0;            // sum of the glyph advances
   std::vector<FontKey> fonts;  // the fonts of its runs, each once, in order of first use
+  // Underlined stretches, from and to, in points from the word's start.
+  std::vector<std::pair<double, double>> underlines;
 };
 
 // The class of one code point: the font that carries its script, and the script's name
@@ -148,6 +164,9 @@ class Shaper {
   // A word is shaped with the fonts decided at the time; callers decide the fonts of a
   // text before shaping its words.
   std::shared_ptr<const Word> word(std::string_view text);
+  // The same for a piece whose bytes carry emphasis styles (one per byte). A face that is
+  // not loaded leaves its text in the regular face.
+  std::shared_ptr<const Word> word(std::string_view text, std::span<const std::uint8_t> styles);
   // Width of the word made of one space.
   double space() const { return space_; }
   // Names of the scripts met that no carried font covers, ascending.
@@ -159,11 +178,15 @@ class Shaper {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::shared_ptr<const Word> shape_word(std::string_view text);
+  std::shared_ptr<const Word> shape_word(std::string_view text,
+                                         std::span<const std::uint8_t> styles = {});
 
   std::array<std::optional<Font>, kFontCount> fonts_;
   std::array<State, kFontCount> state_{};
   std::unordered_map<std::string, std::shared_ptr<const Word>, TextHash, std::equal_to<>> cache_;
+  // Styled pieces, keyed by the text, a NUL and the styles.
+  std::unordered_map<std::string, std::shared_ptr<const Word>, TextHash, std::equal_to<>>
+      styled_cache_;
   std::set<std::string, std::less<>> missing_;
   double space_ = 0;
 };

@@ -26,6 +26,7 @@ import {
 } from './keys';
 import { pageMarksPlugin, sceneNumbersPlugin, setExactBreaks, type PageBreak } from './pageMarks';
 import { currentLanguage, setLanguage } from './language';
+import { marksPlugin } from './marksPlugin';
 import { handlePaste } from './paste';
 import { placeholderPlugin } from './placeholder';
 import { RenderWindow } from './renderWindow';
@@ -94,6 +95,7 @@ export class ElementEditor {
     if (options.pageMarks !== false) plugins.push(pageMarksPlugin(), sceneNumbersPlugin());
     plugins.push(
       dualPlugin(),
+      marksPlugin(),
       translitPlugin(options.inputMode ?? 'off'),
       idsPlugin(),
       find.findPlugin(),

@@ -268,6 +268,28 @@ export function estimatedPageBreaks(elements: readonly ElementInput[]): Estimate
   return call('estimatedPageBreaks', { elements });
 }
 
+/** Style bits of a mark span's code, and the two kinds of unprinted text. */
+export const MARK_ITALIC = 1;
+export const MARK_BOLD = 2;
+export const MARK_UNDERLINE = 4;
+/** A mark sign: an emphasis star or underscore, an escape, a centred line's brackets, … */
+export const MARK_SIGN = 8;
+/** Inside a note or the boneyard. */
+export const MARK_HIDDEN = 16;
+
+export type MarkRole = 'text' | 'centred' | 'pageBreak' | 'hidden' | 'section';
+
+/** Fountain's presentation marks in one element: [from, to, code] in UTF-16 units. */
+export interface ElementMarks {
+  role: MarkRole;
+  spans: [number, number, number][];
+}
+
+/** The presentation marks of each element as written; null where an element holds none. */
+export function presentationMarks(elements: readonly ElementInput[]): (ElementMarks | null)[] {
+  return call('presentationMarks', { elements });
+}
+
 // ---- Typing ---------------------------------------------------------------------------
 
 /**

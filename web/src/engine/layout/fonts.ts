@@ -1,6 +1,9 @@
 // The carried fonts among the page's assets. The build copies them from their packages
 // into build/fonts; the bundler gives each its address.
 
+import courierPrimeBold from '../../../../build/fonts/CourierPrime-Bold.ttf?url';
+import courierPrimeBoldItalic from '../../../../build/fonts/CourierPrime-BoldItalic.ttf?url';
+import courierPrimeItalic from '../../../../build/fonts/CourierPrime-Italic.ttf?url';
 import courierPrime from '../../../../build/fonts/CourierPrime-Regular.ttf?url';
 import notoSansBengali from '../../../../build/fonts/NotoSansBengali-Regular.ttf?url';
 import notoSansDevanagari from '../../../../build/fonts/NotoSansDevanagari-Regular.ttf?url';
@@ -24,6 +27,9 @@ const urls: Record<string, string> = {
   [FONT_FILES.or]: notoSansOriya,
   [FONT_FILES.te]: notoSansTelugu,
   [FONT_FILES.kn]: notoSansKannada,
+  [FONT_FILES['latin-italic']]: courierPrimeItalic,
+  [FONT_FILES['latin-bold']]: courierPrimeBold,
+  [FONT_FILES['latin-bold-italic']]: courierPrimeBoldItalic,
 };
 
 export function fontUrl(fileName: string): string | undefined {

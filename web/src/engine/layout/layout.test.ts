@@ -47,15 +47,23 @@ afterAll(() => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
+// With them, a script written with Fountain's presentation marks, which draws with the
+// emphasis faces the engine asks for when it meets them.
+const printed = [
+  ...corpus.map((name) => `tests/corpus/${name}`),
+  'layout/tests/pdf_marks.fountain',
+];
+
 describe('native and WebAssembly write the same PDF', () => {
   it.each(
-    corpus.flatMap((name) => [
-      [name, false, 'letter'] as const,
-      [name, true, 'letter'] as const,
-      [name, false, 'a4'] as const,
+    printed.flatMap((script) => [
+      [script, false, 'letter'] as const,
+      [script, true, 'letter'] as const,
+      [script, false, 'a4'] as const,
     ]),
-  )('%s (scene numbers %s, %s)', async (name, numbers, paper) => {
-    const path = join(corpusDir, name);
+  )('%s (scene numbers %s, %s)', async (script, numbers, paper) => {
+    const path = join(root, script);
+    const name = basename(path);
     const opened = openText(basename(path), new TextDecoder().decode(readFileSync(path)));
     if (!opened.ok) throw new Error(opened.message);
     const { title, titlePage, elements } = opened.document;

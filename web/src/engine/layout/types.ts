@@ -9,7 +9,20 @@ export type Paper = 'letter' | 'a4';
 export const PAGE = Object.freeze({ width: 612, height: 792 });
 export const MARGIN = Object.freeze({ top: 72, bottom: 72, left: 108, right: 72 });
 
-export type FontKey = 'latin' | 'ml' | 'ta' | 'hi' | 'bn' | 'pa' | 'gu' | 'or' | 'te' | 'kn';
+export type FontKey =
+  | 'latin'
+  | 'ml'
+  | 'ta'
+  | 'hi'
+  | 'bn'
+  | 'pa'
+  | 'gu'
+  | 'or'
+  | 'te'
+  | 'kn'
+  | 'latin-italic'
+  | 'latin-bold'
+  | 'latin-bold-italic';
 
 /** The carried font files by key. */
 export const FONT_FILES: Readonly<Record<FontKey, string>> = Object.freeze({
@@ -23,6 +36,9 @@ export const FONT_FILES: Readonly<Record<FontKey, string>> = Object.freeze({
   or: 'NotoSansOriya-Regular.ttf',
   te: 'NotoSansTelugu-Regular.ttf',
   kn: 'NotoSansKannada-Regular.ttf',
+  'latin-italic': 'CourierPrime-Italic.ttf',
+  'latin-bold': 'CourierPrime-Bold.ttf',
+  'latin-bold-italic': 'CourierPrime-BoldItalic.ttf',
 });
 
 /** The fonts every engine loads when it is made, in that order; the engine asks for the others when a script first needs them. */
@@ -45,6 +61,8 @@ export interface Word {
   glyphs: Glyph[];
   width: number;
   fonts: FontKey[];
+  /** Underlined stretches, from and to, in points from the word's start. */
+  underlines?: [number, number][];
 }
 
 export interface Line {

@@ -131,11 +131,11 @@ const Outline = memo(function Outline({
         <button
           type="button"
           key={scene.elIndex}
-          class="outline-scene"
+          class={scene.section ? 'outline-scene outline-section' : 'outline-scene'}
           onMouseDown={(event) => event.preventDefault()}
           onClick={() => choose(scene)}
         >
-          <span class="outline-n">{scene.n}</span>
+          <span class="outline-n">{scene.section ? '#'.repeat(scene.section) : scene.n}</span>
           <span class="outline-text">{scene.text}</span>
         </button>
       ))}
@@ -401,7 +401,9 @@ export function EditorScreen(props: EditorScreenProps) {
   }, []);
 
   const currentScenes = scenesOf(elements);
-  const scenesKey = currentScenes.map((scene) => `${scene.elIndex}:${scene.text}`).join('\n');
+  const scenesKey = currentScenes
+    .map((scene) => `${scene.elIndex}:${scene.section ?? 0}:${scene.text}`)
+    .join('\n');
   // The key stands for the list: the same scenes keep the same array.
   const scenes = useMemo(() => currentScenes, [scenesKey]);
   const closePadNow = padSheet.closeNow;

@@ -44,6 +44,31 @@ describe('status line and outline', () => {
     ]);
   });
 
+  it("lists the script's sections among its scenes", () => {
+    const script = [
+      el('action', '# ACT ONE'),
+      el('scene_heading', 'INT. A'),
+      el('action', '## The ferry'),
+      el('dialogue', '# not a section'),
+      el('action', '/* # cut'),
+      el('action', '# still cut */'),
+      el('scene_heading', 'EXT. B'),
+    ];
+    expect(scenesOf(script)).toEqual([
+      { n: 0, text: 'ACT ONE', elIndex: 0, section: 1 },
+      { n: 1, text: 'INT. A', elIndex: 1 },
+      { n: 0, text: 'The ferry', elIndex: 2, section: 2 },
+      { n: 2, text: 'EXT. B', elIndex: 6 },
+    ]);
+    // Without a boneyard, only the actions that could be sections are read.
+    expect(scenesOf(script.filter((e) => !e.text.includes('cut')))).toEqual([
+      { n: 0, text: 'ACT ONE', elIndex: 0, section: 1 },
+      { n: 1, text: 'INT. A', elIndex: 1 },
+      { n: 0, text: 'The ferry', elIndex: 2, section: 2 },
+      { n: 2, text: 'EXT. B', elIndex: 4 },
+    ]);
+  });
+
   it('marks estimates until the engine has a page count', () => {
     const one = [el('action', 'x')];
     expect(statusFacts(one, null)).toMatchObject({ pages: '≈ 1 page', minutes: '≈ 1 min' });

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A feature script written with Fountain's presentation marks prints as writers' tools
+# print it, judged by independent PDF tools: no mark on the page (pdftotext), the bold and
+# italic faces embedded (pdffonts), THE END centred (pdftotext -bbox), the forced page
+# break obeyed, and notes, boneyard, sections and synopses left out.
+set -euo pipefail
+
+fennel="$1"
+script="$(dirname "$0")/pdf_marks.fountain"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+pdf="$work/ferry.pdf"
+"$fennel" convert "$script" "$pdf" 2>"$work/stderr" || fail "convert exited $?"
+[ ! -s "$work/stderr" ] || fail "unexpected messages: $(cat "$work/stderr")"
+qpdf --check "$pdf" >/dev/null 2>&1 || fail "qpdf finds the file damaged"
+
+text="$(pdftotext "$pdf" -)"
+for mark in '====' '**' '_' '[[' ']]' '/*' '*/' '#' '> THE' 'END <'; do
+  [[ "$text" != *"$mark"* ]] || fail "the mark \"$mark\" is printed: $text"
+done
+for hidden in 'ACT ONE' 'ACT TWO' 'misses the last ferry' 'real jetty' 'TICKET OFFICE' 'clerk'; do
+  [[ "$text" != *"$hidden"* ]] || fail "\"$hidden\" is printed: $text"
+done
+flat="$(tr -s ' \n\f' '  ' <<<"$text")"
+for shown in 'FADE IN:' 'EXT. JETTY - DUSK' 'The water is very still.' 'NO SWIMMING' \
+  'I said six, not seven.' 'Only *cash*.' 'Faster.' 'THE END'; do
+  [[ "$flat" == *"$shown"* ]] || fail "\"$shown\" is missing: $text"
+done
+
+fonts="$(pdffonts "$pdf")"
+for face in CourierPrime CourierPrime-Bold CourierPrime-Italic CourierPrime-BoldItalic; do
+  grep -Eq "^[A-Z]{6}\+$face +CID TrueType +Identity-H +yes +yes +yes " <<<"$fonts" ||
+    fail "$face is not embedded: $fonts"
+done
+
+# The forced page break: the second act opens the last page, which holds nothing else
+# of the first.
+pages="$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')"
+[ "$pages" -eq 3 ] || fail "expected a title page and two script pages, got $pages"
+last="$(pdftotext -f 3 -l 3 "$pdf" -)"
+[[ "$last" == *"EXT. BACKWATERS - NIGHT"* && "$last" != *"BOATMAN"* ]] ||
+  fail "the page break did not start a page: $last"
+
+# THE END sits in the middle of the text column (x 108 to 540).
+centre="$(pdftotext -f 3 -l 3 -bbox "$pdf" - | awk -F'"' '
+  /<word / && />THE</ { start = $2 }
+  /<word / && />END</ { end = $6 }
+  END { printf "%.1f", (start + end) / 2 }')"
+awk -v c="$centre" 'BEGIN { exit !(c > 323.5 && c < 324.5) }' ||
+  fail "THE END is centred at x $centre, not 324"
