@@ -5,10 +5,6 @@ import type { Element, TitlePage } from '../types';
 /** The paper a script is laid out on; US Letter unless asked. */
 export type Paper = 'letter' | 'a4';
 
-/** US Letter, in PDF points. */
-export const PAGE = Object.freeze({ width: 612, height: 792 });
-export const MARGIN = Object.freeze({ top: 72, bottom: 72, left: 108, right: 72 });
-
 export type FontKey =
   | 'latin'
   | 'ml'
