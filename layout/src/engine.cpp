@@ -347,6 +347,8 @@ class Paginator {
       } else {
         place(block);
       }
+      // The lines now live on the pages; the block's emptied room goes before the next.
+      std::vector<Line>().swap(block.lines);
     }
     for (std::size_t index : trailing_unprinted) result_.page_of[index] = page().number;
     add_page_numbers();

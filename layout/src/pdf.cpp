@@ -175,7 +175,7 @@ void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m)
 
 }  // namespace
 
-std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::string_view title,
+std::string write_pdf(std::vector<Page> pages, Shaper& shaper, std::string_view title,
                       bool compress, Paper paper) {
   const PageSize size = paper_geometry(paper).page;
   auto space_word = shaper.word(" ");
@@ -190,8 +190,11 @@ std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::strin
   std::vector<Content> contents;
   contents.reserve(pages.size());
   std::size_t expected_size = 4096 + pages.size() * 256;
-  for (const Page& page : pages) {
+  for (Page& page : pages) {
     Content content{page_content(page, size.height, shaper, space, usage)};
+    // Drawn, a page's lines are no longer needed: a long script never holds them and its
+    // page contents at once.
+    std::vector<Line>().swap(page.lines);
     if (deflater) {
       // Without memory for the compressor the page is still written, uncompressed.
       if (auto packed = deflater->deflate(content.bytes)) content = {std::move(*packed), true};
@@ -249,7 +252,8 @@ std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptio
     pages.push_back(std::move(*title_page));
   }
   for (Page& page : result.pages) pages.push_back(std::move(page));
-  return write_pdf(pages, engine.shaper(), options.title, options.compress, options.paper);
+  return write_pdf(std::move(pages), engine.shaper(), options.title, options.compress,
+                   options.paper);
 }
 
 std::string missing_scripts_message(const std::vector<std::string>& scripts) {

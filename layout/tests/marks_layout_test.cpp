@@ -81,7 +81,7 @@ TEST(MarksLayout, AMarkedScriptPrintsWithoutItsMarks) {
   EXPECT_EQ(result.page_of, (std::vector<int>{1, 1, 1, 1, 1, 2, 2, 2, 2}));
 
   // The italic face is described as leaning; the regular and bold ones stand upright.
-  const std::string pdf = write_pdf(result.pages, engine->shaper(), "", false);
+  const std::string pdf = write_pdf(result.pages, engine->shaper(), "", false, Paper::Letter);
   std::smatch m;
   const std::regex italic(
       R"(/FontName /[A-Z]{6}\+CourierPrime-Italic /Flags 68 .*/ItalicAngle (-[0-9.]+) )");
@@ -127,7 +127,7 @@ TEST(MarksLayout, UnderlinesRunUnderTheWordsAndTheSpacesBetween) {
   EXPECT_TRUE(line.words.at(1)->underlines.empty());
 
   // One rule from the start of NO to the end of SWIMMING, after the text object.
-  const std::string pdf = write_pdf(result.pages, engine->shaper(), "", false);
+  const std::string pdf = write_pdf(result.pages, engine->shaper(), "", false, Paper::Letter);
   const std::regex rule(R"(ET\n([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) re\nf)");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(pdf, m, rule));

@@ -26,7 +26,7 @@ std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptio
 
 // Writes the pages in the order given, each the size of `paper`. Never fails: every page
 // is written.
-std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::string_view title,
+std::string write_pdf(std::vector<Page> pages, Shaper& shaper, std::string_view title,
                       bool compress, Paper paper);
 
 // What the writer is told after an export whose text used scripts no carried font covers:
