@@ -3,6 +3,7 @@
  * two page switches ("fennel.numbers", "fennel.typewriter"). Reading is total; writing is a
  * setting write, so a full store never stops a change from applying for this run.
  */
+import { STORAGE_KEYS } from '../engine/types';
 import { writeSetting, type Store } from './store';
 
 export const THEMES = [
@@ -83,9 +84,9 @@ export interface ViewSettings {
 
 export const kDefaultView: ViewSettings = { theme: 'board', mode: 'classic', layout: 'rail' };
 
-export const kViewKey = 'fennel.view';
-export const kNumbersKey = 'fennel.numbers';
-export const kTypewriterKey = 'fennel.typewriter';
+export const kViewKey = STORAGE_KEYS.view;
+export const kNumbersKey = STORAGE_KEYS.numbers;
+export const kTypewriterKey = STORAGE_KEYS.typewriter;
 
 const known = <T extends string>(list: readonly { id: T }[], value: unknown): value is T =>
   list.some((item) => item.id === value);
