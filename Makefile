@@ -33,8 +33,11 @@ ifneq ($(HAVE_WASM),)
 	@cmake --build --preset wasm
 endif
 
+# The type check is part of the build: the page's calls into the engine are typed by what
+# the native build wrote from the engine's declarations, so a mismatch stops here.
 build-web: build-wasm
 ifneq ($(HAVE_WEB),)
+	@npm run --silent typecheck
 	@npm run --silent build
 endif
 

@@ -1,10 +1,7 @@
-// The layout module's entry points. The page creates one engine from the three font
-// files it always needs and keeps the returned handle; every other call names that
-// handle.
-//
-// Text arguments are NUL-terminated UTF-8 (element lists and options in the page's JSON
-// shapes). Every answer is a block from malloc: a 32-bit little-endian byte count
-// followed by that many bytes (JSON text, or the PDF file). The caller frees it.
+// The layout module's entry points (declared in layout_entry_points.h). The page creates
+// one engine from the three font files it always needs and keeps the returned handle;
+// every other call names that handle. Element lists and options arrive in the page's
+// JSON shapes.
 //
 // The other fonts are fetched by the page only when a script needs them: layout,
 // paginate and pdf answer an empty block when the text needs fonts the engine has not
@@ -24,6 +21,7 @@
 #include "fennel/engine.h"
 #include "fennel/json_shapes.h"
 #include "fennel/pdf.h"
+#include "layout_entry_points.h"
 
 namespace fennel {
 namespace {
@@ -84,6 +82,13 @@ bool waits_for_fonts(Handle& handle, const ElementList& elements, std::string_vi
 
 }  // namespace
 }  // namespace fennel
+
+// Each definition below must match its declaration here, or the build fails.
+#define FENNEL_DECLARE_ENTRY_POINT(result, name, parameters) result fennel_layout_##name parameters;
+extern "C" {
+FENNEL_LAYOUT_ENTRY_POINTS(FENNEL_DECLARE_ENTRY_POINT)
+}
+#undef FENNEL_DECLARE_ENTRY_POINT
 
 extern "C" {
 

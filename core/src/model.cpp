@@ -107,6 +107,24 @@ bool is_upper_type(ElementType type) {
   return info(type).upper;
 }
 
+ElementType next_type(ElementType type) {
+  switch (type) {
+    case ElementType::SceneHeading:
+    case ElementType::Action:
+      return ElementType::Action;
+    case ElementType::Character:
+    case ElementType::Parenthetical:
+      return ElementType::Dialogue;
+    case ElementType::Dialogue:
+      return ElementType::Character;
+    case ElementType::Transition:
+      return ElementType::SceneHeading;
+    case ElementType::Lyric:
+      break;
+  }
+  return ElementType::Lyric;
+}
+
 ElementList blank_elements() {
   return {Element{ElementType::SceneHeading, "", {}, false, {}}};
 }

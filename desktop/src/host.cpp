@@ -4,30 +4,22 @@
 #include <pthread.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "fennel/assets.h"
 #include "fennel/bridge.h"
 #include "fennel/shell.h"
+#include "self_test.h"
 
 namespace fennel {
 namespace {
 
-constexpr std::string_view kPlatform = "linux";
 constexpr const char* kScheme = "fennel";
 constexpr const char* kStartUri = "fennel://app/";
-constexpr const char* kInitialTitle = "fennel";
-constexpr int kWidth = 1100;
-constexpr int kHeight = 760;
-constexpr int kMinWidth = 720;
-constexpr int kMinHeight = 480;
 constexpr std::size_t kContextStack = 8u << 20;
 
 // Everything the event loop needs that is fixed once built: configuration, the asset table and
@@ -114,19 +106,14 @@ class GtkFacilities final : public ShellFacilities {
   GtkWindow* parent_ = nullptr;
 };
 
-struct SelfTest;
-
 struct Host {
   HostContext context;
   GtkFacilities facilities;
   std::unique_ptr<Shell> shell;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  SelfTest* self_test = nullptr;
-  int exit_code = 0;
+  std::unique_ptr<SelfTest> self_test;
 };
-
-void on_page_ready(SelfTest& test);
 
 // ---- The custom scheme: every request answered from the asset table. ----
 
@@ -185,7 +172,7 @@ gboolean on_shell_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptM
   webkit_script_message_reply_return_value(reply, result);
   g_object_unref(result);
   if (host.self_test != nullptr && shell_message_type(message) == "ready") {
-    on_page_ready(*host.self_test);
+    host.self_test->page_ready();
   }
   return TRUE;
 }
@@ -195,382 +182,9 @@ void on_window_title(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   JSCValue* value = result != nullptr ? webkit_javascript_result_get_js_value(result) : nullptr;
   if (value == nullptr || !jsc_value_is_string(value)) return;
   gchar* title = jsc_value_to_string(value);
-  gtk_window_set_title(host.window, title != nullptr && *title != '\0' ? title : kInitialTitle);
+  gtk_window_set_title(host.window,
+                       title != nullptr && *title != '\0' ? title : kInitialWindowTitle);
   g_free(title);
-}
-
-// ---- The self-test: the real window, driven from inside the page. ----
-
-constexpr const char* kBridgeCheck = R"JS(
-const problems = [];
-const s = window.__FENNEL_SHELL__;
-if (!s) return JSON.stringify(["window.__FENNEL_SHELL__ is missing"]);
-const expect = (what, actual, wanted) => {
-  if (actual !== wanted) {
-    problems.push(what + " is " + JSON.stringify(actual) + ", expected " + JSON.stringify(wanted));
-  }
-};
-expect("platform", s.platform, platform);
-expect("version", s.version, version);
-expect("apiBase", s.apiBase, origin);
-expect("linkBase", s.linkBase, origin);
-expect("typeof call", typeof s.call, "function");
-for (const flag of ["saveFile", "copyText", "openExternal", "backupFile", "autosaveFile", "saveBinary"]) {
-  expect("capabilities." + flag, s.capabilities && s.capabilities[flag], true);
-}
-const ready = await s.call({ type: "ready" });
-expect("reply to ready: ok", ready && ready.ok, true);
-const wrong = await s.call({ type: "Ready" });
-expect("reply to Ready: ok", wrong && wrong.ok, false);
-expect("reply to Ready: error", wrong && wrong.error, "unknown message type: Ready");
-let refused = false;
-try { await s.call(); } catch (error) { refused = true; }
-expect("call() without msg refused", refused, true);
-const text = async (path) => (await fetch(path)).text();
-const index = await text("/index.html");
-expect("a share-link path answered with index.html", (await text("/s/AbC_12-x")) === index, true);
-expect("an unknown path answered with index.html", (await text("/no/such/file")) === index, true);
-expect("/pulse answered like /pulse.html", (await text("/pulse")) === (await text("/pulse.html")), true);
-await document.fonts.ready;
-for (const face of document.fonts) {
-  if (face.status === "error") problems.push("font " + face.family + " did not load");
-}
-for (const violation of window.__fennelViolations || []) {
-  problems.push("content security policy: " + violation);
-}
-window.__fennelViolations = [];
-try { await fetch("https://example.org/"); } catch (error) {}
-await new Promise((resolve) => setTimeout(resolve, 100));
-expect("a fetch from a foreign origin blocked by connect-src",
-       window.__fennelViolations.some((v) => v.startsWith("connect-src")), true);
-let evalBlocked = false;
-try { (0, eval)("1"); } catch (error) { evalBlocked = true; }
-expect("eval blocked by the content security policy", evalBlocked, true);
-// The page's autosave reaches the host: opening a script writes its file at once.
-window.dispatchEvent(new CustomEvent("fennel:shell", { detail: { type: "menu:new-script" } }));
-let files = [];
-for (let i = 0; i < 100 && files.length === 0; i++) {
-  await new Promise((resolve) => setTimeout(resolve, 100));
-  const listed = await s.call({ type: "autosave:list" });
-  files = (listed && listed.data && listed.data.files) || [];
-}
-expect("autosave files after opening a new script", files.length, 1);
-return JSON.stringify(problems);
-)JS";
-
-constexpr const char* kViolationRecorder = R"JS(
-window.__fennelViolations = [];
-document.addEventListener("securitypolicyviolation", (event) => {
-  window.__fennelViolations.push(event.violatedDirective + " blocked " + (event.blockedURI || "an inline script"));
-});
-)JS";
-
-enum class Stage {
-  kLoading,
-  kChecking,
-  kFacilities,
-  kTitle,
-  kEmptyTitle,
-  kSize,
-  kReloading,
-  kSnapshot,
-  kDone
-};
-
-struct SelfTest {
-  Host* host = nullptr;
-  std::string screenshot;
-  Stage stage = Stage::kLoading;
-  bool ready = false;
-  bool dialog_folder_set = false;
-  std::vector<std::string> problems;
-};
-
-void finish_self_test(SelfTest& test) {
-  if (test.stage == Stage::kDone) return;
-  test.stage = Stage::kDone;
-  if (test.problems.empty()) {
-    std::cout << "self-test passed\n";
-    test.host->exit_code = 0;
-  } else {
-    for (const std::string& problem : test.problems) std::cout << "self-test: " << problem << "\n";
-    test.host->exit_code = 1;
-  }
-  std::cout.flush();
-  gtk_main_quit();
-}
-
-void take_snapshot(SelfTest& test) {
-  test.stage = Stage::kSnapshot;
-  if (test.screenshot.empty()) {
-    finish_self_test(test);
-    return;
-  }
-  webkit_web_view_get_snapshot(
-      test.host->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        SelfTest& t = *static_cast<SelfTest*>(data);
-        GError* error = nullptr;
-        cairo_surface_t* surface =
-            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (surface == nullptr) {
-          t.problems.push_back(std::string("snapshot failed: ") + error->message);
-          g_clear_error(&error);
-        } else {
-          if (cairo_surface_write_to_png(surface, t.screenshot.c_str()) != CAIRO_STATUS_SUCCESS) {
-            t.problems.push_back("could not write " + t.screenshot);
-          }
-          cairo_surface_destroy(surface);
-        }
-        finish_self_test(t);
-      },
-      &test);
-}
-
-// Runs `script` in the page and continues with `next` once it has answered.
-void run_in_page(SelfTest& test, const std::string& script, void (*next)(SelfTest&)) {
-  struct Step {
-    SelfTest* test;
-    void (*next)(SelfTest&);
-  };
-  webkit_web_view_evaluate_javascript(
-      test.host->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Step> step(static_cast<Step*>(data));
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          step->test->problems.push_back(std::string("script failed: ") + error->message);
-          g_clear_error(&error);
-        } else {
-          g_object_unref(value);
-        }
-        // The title reaches the window through a posted message; give it a moment to land.
-        g_timeout_add(
-            300,
-            [](gpointer raw) -> gboolean {
-              std::unique_ptr<Step> s(static_cast<Step*>(raw));
-              s->next(*s->test);
-              return G_SOURCE_REMOVE;
-            },
-            step.release());
-      },
-      new Step{&test, next});
-}
-
-void expect_window_title(SelfTest& test, std::string_view wanted) {
-  const char* title = gtk_window_get_title(test.host->window);
-  if (title == nullptr || wanted != title) {
-    test.problems.push_back("window title is \"" + std::string(title != nullptr ? title : "") +
-                            "\", expected \"" + std::string(wanted) + "\"");
-  }
-}
-
-void after_reload_ready(SelfTest& test) {
-  // The page could only say "ready" again if the bridge was back before its scripts ran.
-  take_snapshot(test);
-}
-
-void expect_view_size(SelfTest& test, std::string_view when, bool exact, int width, int height) {
-  const int w = gtk_widget_get_allocated_width(GTK_WIDGET(test.host->view));
-  const int h = gtk_widget_get_allocated_height(GTK_WIDGET(test.host->view));
-  if (exact ? (w != width || h != height) : (w < width || h < height)) {
-    test.problems.push_back(std::string(when) + ": the page is " + std::to_string(w) + " x " +
-                            std::to_string(h) + ", expected " + (exact ? "" : "at least ") +
-                            std::to_string(width) + " x " + std::to_string(height));
-  }
-}
-
-void reload_page(SelfTest& test) {
-  test.stage = Stage::kReloading;
-  test.ready = false;
-  webkit_web_view_reload(test.host->view);
-}
-
-void check_minimum_size(SelfTest& test) {
-  expect_view_size(test, "after shrinking the window", false, kMinWidth, kMinHeight);
-  gtk_window_resize(test.host->window, kWidth, kHeight);
-  reload_page(test);
-}
-
-void check_restored_title(SelfTest& test) {
-  test.stage = Stage::kSize;
-  expect_view_size(test, "at start", true, kWidth, kHeight);
-  gtk_window_resize(test.host->window, kMinWidth / 2, kMinHeight / 2);
-  g_timeout_add(
-      500,
-      [](gpointer data) -> gboolean {
-        check_minimum_size(*static_cast<SelfTest*>(data));
-        return G_SOURCE_REMOVE;
-      },
-      &test);
-}
-
-void check_empty_title(SelfTest& test) {
-  expect_window_title(test, kInitialTitle);
-  run_in_page(test, "document.title = window.__fennelSelfTestTitle; true", check_restored_title);
-}
-
-void check_title(SelfTest& test) {
-  expect_window_title(test, "Self-test \u2713 title");
-  test.stage = Stage::kEmptyTitle;
-  run_in_page(test, "document.title = ''; true", check_empty_title);
-}
-
-void start_title_checks(SelfTest& test) {
-  test.stage = Stage::kTitle;
-  run_in_page(test,
-              "window.__fennelSelfTestTitle = document.title; "
-              "document.title = 'Self-test \u2713 title'; true",
-              check_title);
-}
-
-constexpr const char* kFacilitiesCheck = R"JS(
-const s = window.__FENNEL_SHELL__;
-const saved = await s.call({ type: "saveFile", payload: { suggestedName: name, contents: "Title: Self-test\n" } });
-const copied = await s.call({ type: "copyText", payload: { text: "copied by the self-test" } });
-return JSON.stringify([saved, copied]);
-)JS";
-
-constexpr const char* kSelfTestFile = "self-test.fountain";
-
-// Plays the user in the save dialog: picks the scratch folder, then presses Save until the
-// dialog has gone (the chooser ignores Save while it is still loading the folder).
-gboolean accept_save_dialog(gpointer data) {
-  SelfTest& test = *static_cast<SelfTest*>(data);
-  if (test.stage != Stage::kFacilities) return G_SOURCE_REMOVE;
-  GList* windows = gtk_window_list_toplevels();
-  GtkWidget* dialog = nullptr;
-  for (GList* item = windows; item != nullptr; item = item->next) {
-    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-      dialog = GTK_WIDGET(item->data);
-    }
-  }
-  g_list_free(windows);
-  if (dialog == nullptr) return G_SOURCE_CONTINUE;
-  if (!test.dialog_folder_set) {
-    const std::string folder = test.host->shell->data_folder().string();
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
-    test.dialog_folder_set = true;
-  } else {
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
-void check_facilities(SelfTest& test) {
-  test.stage = Stage::kFacilities;
-  g_timeout_add(200, accept_save_dialog, &test);
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "name", "s", kSelfTestFile);
-  webkit_web_view_call_async_javascript_function(
-      test.host->view, kFacilitiesCheck, -1, g_variant_dict_end(&arguments), nullptr, nullptr,
-      nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        SelfTest& t = *static_cast<SelfTest*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          t.problems.push_back(std::string("save dialog check failed: ") + error->message);
-          g_clear_error(&error);
-        } else {
-          gchar* text = jsc_value_to_string(value);
-          const std::string replies = text != nullptr ? text : "";
-          g_free(text);
-          g_object_unref(value);
-          // Key order is the web view's business, so compare what the page would read.
-          if (replies.find("\"cancelled\":false") == std::string::npos ||
-              replies.find("\"ok\":false") != std::string::npos) {
-            t.problems.push_back("saveFile and copyText through the window answered " + replies);
-          }
-        }
-        const std::filesystem::path saved = t.host->shell->data_folder() / kSelfTestFile;
-        std::ifstream in(saved, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (content.str() != "Title: Self-test\n") {
-          t.problems.push_back("the save dialog did not write " + saved.string());
-        }
-        gchar* clipboard = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-        if (clipboard == nullptr || std::string_view(clipboard) != "copied by the self-test") {
-          t.problems.push_back("the clipboard does not hold the copied text");
-        }
-        g_free(clipboard);
-        start_title_checks(t);
-      },
-      &test);
-}
-
-void start_checks(SelfTest& test) {
-  test.stage = Stage::kChecking;
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "platform", "s", std::string(kPlatform).c_str());
-  g_variant_dict_insert(&arguments, "version", "s", FENNEL_VERSION);
-  g_variant_dict_insert(&arguments, "origin", "s", FENNEL_SERVICE_ORIGIN);
-  webkit_web_view_call_async_javascript_function(
-      test.host->view, kBridgeCheck, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        SelfTest& t = *static_cast<SelfTest*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          t.problems.push_back(std::string("bridge check failed: ") + error->message);
-          g_clear_error(&error);
-        } else {
-          gchar* text = jsc_value_to_string(value);
-          JSCValue* list = jsc_value_new_from_json(jsc_value_get_context(value), text);
-          const gint length = jsc_value_to_int32(jsc_value_object_get_property(list, "length"));
-          for (gint i = 0; i < length; ++i) {
-            JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
-            gchar* problem = jsc_value_to_string(item);
-            t.problems.push_back(problem);
-            g_free(problem);
-            g_object_unref(item);
-          }
-          g_object_unref(list);
-          g_free(text);
-          g_object_unref(value);
-        }
-        check_facilities(t);
-      },
-      &test);
-}
-
-void on_page_ready(SelfTest& test) {
-  test.ready = true;
-  if (test.stage == Stage::kLoading) {
-    start_checks(test);
-  } else if (test.stage == Stage::kReloading) {
-    after_reload_ready(test);
-  }
-}
-
-const char* stage_name(Stage stage) {
-  switch (stage) {
-    case Stage::kLoading:
-      return "the page's \"ready\" call";
-    case Stage::kChecking:
-      return "the bridge check in the page";
-    case Stage::kFacilities:
-      return "the save dialog and the clipboard";
-    case Stage::kTitle:
-    case Stage::kEmptyTitle:
-      return "the title sync";
-    case Stage::kSize:
-      return "the window size check";
-    case Stage::kReloading:
-      return "the page's \"ready\" call after a reload";
-    case Stage::kSnapshot:
-      return "the screenshot";
-    case Stage::kDone:
-      break;
-  }
-  return "nothing";
 }
 
 // ---- Start-up. ----
@@ -603,7 +217,7 @@ WebKitWebView* create_view(Host& host, bool self_test) {
   if (self_test) {
     // The self-test reads these back: a blocked inline script means a digest the build missed.
     WebKitUserScript* recorder =
-        webkit_user_script_new(kViolationRecorder, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(kSelfTestViolationRecorder, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, recorder);
     webkit_user_script_unref(recorder);
@@ -673,36 +287,25 @@ int run_host(const HostOptions& options) {
   host.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_widget_set_name(GTK_WIDGET(host.window), "main");
   gtk_window_set_role(host.window, "main");
-  gtk_window_set_title(host.window, kInitialTitle);
-  gtk_window_set_default_size(host.window, kWidth, kHeight);
+  gtk_window_set_title(host.window, kInitialWindowTitle);
+  gtk_window_set_default_size(host.window, kWindowWidth, kWindowHeight);
   set_window_icon(host.window, *host.context.assets);
   host.facilities.set_parent(host.window);
   host.view = create_view(host, options.self_test);
-  gtk_widget_set_size_request(GTK_WIDGET(host.view), kMinWidth, kMinHeight);
+  gtk_widget_set_size_request(GTK_WIDGET(host.view), kMinWindowWidth, kMinWindowHeight);
   gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(host.view));
   g_signal_connect(host.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  SelfTest self_test;
   if (options.self_test) {
-    self_test.host = &host;
-    self_test.screenshot = options.screenshot;
-    host.self_test = &self_test;
-    host.exit_code = 1;
-    g_timeout_add_seconds(
-        static_cast<guint>(options.self_test_timeout_seconds),
-        [](gpointer data) -> gboolean {
-          SelfTest& test = *static_cast<SelfTest*>(data);
-          test.problems.push_back(std::string("timed out waiting for ") + stage_name(test.stage));
-          finish_self_test(test);
-          return G_SOURCE_REMOVE;
-        },
-        &self_test);
+    host.self_test =
+        std::make_unique<SelfTest>(SelfTestWindow{host.window, host.view, host.shell.get()},
+                                   options.screenshot, options.self_test_timeout_seconds);
   }
 
   webkit_web_view_load_uri(host.view, kStartUri);
   gtk_widget_show_all(GTK_WIDGET(host.window));
   gtk_main();
-  return host.exit_code;
+  return host.self_test ? host.self_test->exit_code() : 0;
 }
 
 }  // namespace fennel

@@ -37,6 +37,17 @@ bool is_element_type(std::string_view key);
 // Shown in capitals in the editor and converted to capitals on plain-text and PDF output.
 bool is_upper_type(ElementType type);
 
+// The type of the element that Enter splits off one of this type: a cue is followed by its
+// dialogue, dialogue by the next cue.
+ElementType next_type(ElementType type);
+
+// The types Tab and Shift-Tab step through, wrapping at both ends. A lyric is not among
+// them: either key turns it into an action.
+inline constexpr ElementType kTabCycle[] = {
+    ElementType::SceneHeading,  ElementType::Action,   ElementType::Character,
+    ElementType::Parenthetical, ElementType::Dialogue, ElementType::Transition,
+};
+
 struct Element {
   ElementType type = ElementType::Action;
   std::string text;

@@ -15,29 +15,9 @@ import {
   type Transaction,
 } from 'prosemirror-state';
 import { speechBlockCue } from '../engine';
-import { ELEMENT_TYPES, type ElementType } from '../engine/types';
+import { ELEMENT_TYPES, NEXT_TYPE, TAB_CYCLE, type ElementType } from '../engine/types';
 import { elementOfNode, isElementNode, type ElementAttrs } from './schema';
 import { justFinishedWord } from './translit';
-
-/** The type Enter gives the element it splits off. */
-export const kNextType: Readonly<Record<ElementType, ElementType>> = {
-  scene_heading: 'action',
-  action: 'action',
-  character: 'dialogue',
-  parenthetical: 'dialogue',
-  dialogue: 'character',
-  transition: 'scene_heading',
-  lyric: 'lyric',
-};
-
-export const kTabCycle: readonly ElementType[] = [
-  'scene_heading',
-  'action',
-  'character',
-  'parenthetical',
-  'dialogue',
-  'transition',
-];
 
 const kBoundary = 'fennel.elementBoundary';
 
@@ -78,16 +58,16 @@ export const nextElement: Command = (state, dispatch) => {
     const tr = state.tr;
     if (!state.selection.empty) tr.deleteSelection();
     const attrs: ElementAttrs = { lang, dual: false, id: null };
-    tr.split(tr.selection.from, 1, [{ type: state.schema.nodes[kNextType[type]]!, attrs }]);
+    tr.split(tr.selection.from, 1, [{ type: state.schema.nodes[NEXT_TYPE[type]]!, attrs }]);
     dispatch(markBoundary(tr, state).scrollIntoView());
   }
   return true;
 };
 
 export function cycledType(type: ElementType, step: 1 | -1): ElementType {
-  const at = kTabCycle.indexOf(type);
+  const at = TAB_CYCLE.indexOf(type);
   if (at < 0) return 'action';
-  return kTabCycle[(at + step + kTabCycle.length) % kTabCycle.length]!;
+  return TAB_CYCLE[(at + step + TAB_CYCLE.length) % TAB_CYCLE.length]!;
 }
 
 /**

@@ -4,8 +4,7 @@
  * that document and element lists, and the block HTML the editor renders and copies.
  */
 import { Schema, type Node as PmNode, type NodeSpec } from 'prosemirror-model';
-import { isUpperType } from '../engine';
-import { ELEMENT_TYPES, type Element, type ElementType } from '../engine/types';
+import { ELEMENT_TYPES, UPPER_TYPES, type Element, type ElementType } from '../engine/types';
 
 export interface ElementAttrs {
   lang: string | null;
@@ -44,10 +43,10 @@ function elementSpec(type: ElementType, upper: boolean): NodeSpec {
   };
 }
 
-/** Built once the engine is ready, since the capitals rule comes from it. */
+/** The capitals rule is the engine's table, which the page has without loading the module. */
 export function buildSchema(): Schema {
   const nodes: Record<string, NodeSpec> = { doc: { content: 'element+' } };
-  for (const type of ELEMENT_TYPES) nodes[type] = elementSpec(type, isUpperType(type));
+  for (const type of ELEMENT_TYPES) nodes[type] = elementSpec(type, UPPER_TYPES.includes(type));
   nodes.text = { group: 'inline' };
   return new Schema({ nodes, marks: {} });
 }

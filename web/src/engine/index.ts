@@ -1,38 +1,41 @@
 // The document engine, as the page sees it: synchronous functions over plain records,
 // backed by the `core` WebAssembly module. Call `initEngine()` once before the app
-// mounts; every other function throws until it has resolved.
+// mounts; every function that calls the module throws until it has resolved. The engine's
+// constant tables (element types, labels, capitals) are the build's copy of its own and
+// need no module.
 //
 // This module and its siblings are the only ones that know about WebAssembly.
 
+import type { CoreOperations } from '../../../build/generated/engine/coreOperations';
 import { bindCore, type CoreCall } from './core';
-import type {
-  Analysis,
-  DualSide,
-  Element,
-  ElementType,
-  EstimatedBreak,
-  FountainBody,
-  HistoryEntry,
-  IndexEntry,
-  InputMode,
-  LegacySingle,
-  OpenedText,
-  ProjectFile,
-  ReadScript,
-  ScriptDocument,
-  Sidecar,
-  TitlePage,
-  Version,
-  WordConversion,
+import {
+  ELEMENT_TYPES,
+  TYPE_LABELS,
+  UPPER_TYPES,
+  type Analysis,
+  type DualSide,
+  type Element,
+  type ElementInput,
+  type ElementMarks,
+  type ElementType,
+  type EstimatedBreak,
+  type FountainBody,
+  type HistoryEntry,
+  type IndexEntry,
+  type InputMode,
+  type LegacySingle,
+  type OpenedText,
+  type ProjectFile,
+  type PulsePlan,
+  type ReadScript,
+  type ScriptDocument,
+  type Sidecar,
+  type TitlePage,
+  type Version,
+  type WordConversion,
 } from './types';
 
 export * from './types';
-
-/** An element as callers may hand it in: `lang` may be missing instead of null. */
-export type ElementInput = Omit<Element, 'lang' | 'dual'> & {
-  lang?: string | null;
-  dual?: boolean;
-};
 
 let core: CoreCall | null = null;
 let loading: Promise<void> | null = null;
@@ -62,9 +65,15 @@ export function engineReady(): boolean {
   return core !== null;
 }
 
-function call<T>(op: string, args: Record<string, unknown>): T {
+// Each operation's name, arguments and result are declared once, beside its C++ code; the
+// build writes CoreOperations from that declaration, so a call that names an operation or
+// an argument the module does not have fails the type check.
+function call<K extends keyof CoreOperations>(
+  op: K,
+  args: CoreOperations[K]['args'],
+): CoreOperations[K]['result'] {
   if (core === null) throw new Error('engine not ready');
-  return core(op, args) as T;
+  return core(op, args) as CoreOperations[K]['result'];
 }
 
 // ---- Fountain -------------------------------------------------------------------------
@@ -201,12 +210,13 @@ export function blankElements(): Element[] {
   return call('blankElements', {});
 }
 
+// The type table is the engine's, written into the page by the build: no call needed.
 export function isElementType(key: string): key is ElementType {
-  return call('isElementType', { key });
+  return (ELEMENT_TYPES as readonly string[]).includes(key);
 }
 
 export function labelOfType(type: ElementType): string {
-  return call('labelOfType', { type });
+  return TYPE_LABELS[type];
 }
 
 /** Each text trimmed and upper-cased as names are compared: "Ravi " and "RAVI" share a key. */
@@ -215,7 +225,7 @@ export function nameKeys(texts: readonly string[]): string[] {
 }
 
 export function isUpperType(type: ElementType): boolean {
-  return call('isUpperType', { type });
+  return UPPER_TYPES.includes(type);
 }
 
 /** Any stored value → an element, or null when it is dropped. */
@@ -276,14 +286,6 @@ export const MARK_UNDERLINE = 4;
 export const MARK_SIGN = 8;
 /** Inside a note or the boneyard. */
 export const MARK_HIDDEN = 16;
-
-export type MarkRole = 'text' | 'centred' | 'pageBreak' | 'hidden' | 'section';
-
-/** Fountain's presentation marks in one element: [from, to, code] in UTF-16 units. */
-export interface ElementMarks {
-  role: MarkRole;
-  spans: [number, number, number][];
-}
 
 /** The presentation marks of each element as written; null where an element holds none. */
 export function presentationMarks(elements: readonly ElementInput[]): (ElementMarks | null)[] {
@@ -346,15 +348,6 @@ export interface PulseLook {
   theme: string;
   mode: string;
   layout: string;
-}
-
-export interface PulsePlan {
-  /** False when the pulse is off or already went out on this day. */
-  send: boolean;
-  /** The record to store (before sending) under the pulse key. */
-  record: string;
-  /** The request body: the look, the platform and the application's version. */
-  payload: string;
 }
 
 /** Whether to send a pulse on the local date `day`, given the stored pulse record. */

@@ -2,18 +2,13 @@
 // stored JSON: these types describe what the library, the project file and the
 // readers produce, so they double as the shapes the store persists.
 
-/** The seven element types, in canonical order (element bar, shortcuts 1–7). */
-export const ELEMENT_TYPES = [
-  'scene_heading',
-  'action',
-  'character',
-  'parenthetical',
-  'dialogue',
-  'transition',
-  'lyric',
-] as const;
+import {
+  TITLE_PAGE_FIELDS as FIELDS,
+  type ElementType,
+} from '../../../build/generated/engine/tables';
 
-export type ElementType = (typeof ELEMENT_TYPES)[number];
+// The engine's constant tables, written from its own by the build (wasm/tools/write_facade.cpp).
+export * from '../../../build/generated/engine/tables';
 
 /** The transliteration input mode: Latin letters as typed, Malayalam or Tamil. */
 export type InputMode = 'off' | 'ml' | 'ta';
@@ -37,6 +32,12 @@ export interface Element {
   /** Ten characters of [0-9a-z]; unique within one list when present. */
   id?: string;
 }
+
+/** An element as callers may hand it in: `lang` may be missing instead of null. */
+export type ElementInput = Omit<Element, 'lang' | 'dual'> & {
+  lang?: string | null;
+  dual?: boolean;
+};
 
 /** An element as the library record stores it: id first, lang and dual only when set. */
 export interface StoredElement {
@@ -69,15 +70,7 @@ export interface TitlePage {
 export type TitlePageField = keyof TitlePage;
 
 /** The title page fields in canonical order, with the key the formats write. */
-export const TITLE_PAGE_FIELDS: readonly { field: TitlePageField; label: string }[] = [
-  { field: 'credit', label: 'Credit' },
-  { field: 'author', label: 'Author' },
-  { field: 'source', label: 'Source' },
-  { field: 'draftDate', label: 'Draft date' },
-  { field: 'contact', label: 'Contact' },
-  { field: 'copyright', label: 'Copyright' },
-  { field: 'notes', label: 'Notes' },
-];
+export const TITLE_PAGE_FIELDS: readonly { field: TitlePageField; label: string }[] = FIELDS;
 
 /** One entry of a project file's version history, oldest first. */
 export interface HistoryEntry {
@@ -233,4 +226,22 @@ export interface Analysis {
   dialogueWords: number;
   actionWords: number;
   languages: LanguageStats[];
+}
+
+/** What the daily usage pulse decides for a day. */
+export interface PulsePlan {
+  /** False when the pulse is off or already went out on this day. */
+  send: boolean;
+  /** The record to store (before sending) under the pulse key. */
+  record: string;
+  /** The request body: the look, the platform and the application's version. */
+  payload: string;
+}
+
+export type MarkRole = 'text' | 'centred' | 'pageBreak' | 'hidden' | 'section';
+
+/** Fountain's presentation marks in one element: [from, to, code] in UTF-16 units. */
+export interface ElementMarks {
+  role: MarkRole;
+  spans: [number, number, number][];
 }

@@ -15,15 +15,15 @@ import {
   readLegacySingle,
   readRecord,
 } from '../engine';
-import type { IndexEntry, ScriptDocument } from '../engine/types';
+import { STORAGE_KEYS, type IndexEntry, type ScriptDocument } from '../engine/types';
 import { deleteVersions } from '../safety/versions';
 import type { Store } from './store';
 
 export { versionsKey } from '../safety/versions';
 
-export const kLibraryKey = 'fennel.library.v1';
-export const kLegacySingleKey = 'fennel.doc.v1';
-export const recordKey = (id: string) => `fennel.docs.${id}`;
+export const kLibraryKey = STORAGE_KEYS.library;
+export const kLegacySingleKey = STORAGE_KEYS.legacySingle;
+export const recordKey = (id: string) => `${STORAGE_KEYS.recordPrefix}${id}`;
 
 /** The stored index as it stands; anything that is not a JSON array reads as empty. */
 function readIndex(store: Store): IndexEntry[] {

@@ -24,10 +24,13 @@ export function Brand({ onClick }: { onClick?: () => void }) {
   );
 }
 
+/** A rail button; a switch names itself with `item` and shows whether it is `pressed`. */
 export function RailItem(props: {
   icon: string;
   label: string;
   current?: boolean;
+  item?: string;
+  pressed?: boolean;
   title?: string;
   onClick?: () => void;
 }) {
@@ -35,7 +38,9 @@ export function RailItem(props: {
     <button
       type="button"
       class="rail-item"
+      data-item={props.item}
       aria-current={props.current ? 'page' : undefined}
+      aria-pressed={props.pressed}
       title={props.title}
       onClick={props.onClick}
     >

@@ -5,6 +5,7 @@
  * applying for this run.
  */
 import type { Paper } from '../engine/layout/types';
+import { STORAGE_KEYS } from '../engine/types';
 import { writeSetting, type Store } from './store';
 
 export const THEMES = [
@@ -93,10 +94,10 @@ export interface ViewSettings {
 
 export const kDefaultView: ViewSettings = { theme: 'board', mode: 'classic', layout: 'rail' };
 
-export const kViewKey = 'fennel.view';
-export const kNumbersKey = 'fennel.numbers';
-export const kTypewriterKey = 'fennel.typewriter';
-export const kPaperKey = 'fennel.paper';
+export const kViewKey = STORAGE_KEYS.view;
+export const kNumbersKey = STORAGE_KEYS.numbers;
+export const kTypewriterKey = STORAGE_KEYS.typewriter;
+export const kPaperKey = STORAGE_KEYS.paper;
 
 const known = <T extends string>(list: readonly { id: T }[], value: unknown): value is T =>
   list.some((item) => item.id === value);

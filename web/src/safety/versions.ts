@@ -8,7 +8,13 @@
  * unreadable store simply keeps nothing and the next tick tries again.
  */
 import { blankElements, readFountainBody, versionsFromHistory, writeFountainBody } from '../engine';
-import type { Element, HistoryEntry, Sidecar, Version } from '../engine/types';
+import {
+  STORAGE_KEYS,
+  type Element,
+  type HistoryEntry,
+  type Sidecar,
+  type Version,
+} from '../engine/types';
 import type { Store } from '../frame/store';
 
 /** Automatic versions are at least this far apart. */
@@ -21,7 +27,7 @@ export const kMaxStoredChars = 600_000;
 /** Versions older than this keep only the last one of each (UTC) day. */
 export const kThinAfterMs = 86_400_000;
 
-export const versionsKey = (id: string) => `fennel.snaps.${id}`;
+export const versionsKey = (id: string) => `${STORAGE_KEYS.versionsPrefix}${id}`;
 
 /** What the History panel lists of a version. */
 export interface VersionListing {

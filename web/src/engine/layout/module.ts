@@ -2,28 +2,17 @@
 // UTF-8; every answer is a block the module allocated: a 32-bit little-endian byte
 // count, then the bytes (JSON text or the PDF file), freed here once copied out.
 
+import type { LayoutEntryPoints } from '../../../../build/generated/engine/layoutEntryPoints';
 import type { LayoutElement, LayoutOptions, LayoutResult, Pagination, PdfOptions } from './types';
 
-/** The part of the Emscripten module instance this boundary uses. */
-export interface LayoutModule {
+/**
+ * The part of the Emscripten module instance this boundary uses: the allocator, and the
+ * entry points as the module declares them (written by the build from their declaration).
+ */
+export interface LayoutModule extends LayoutEntryPoints {
   HEAPU8: Uint8Array;
   _malloc(size: number): number;
   _free(pointer: number): void;
-  _fennel_layout_create(
-    latin: number,
-    latinSize: number,
-    ml: number,
-    mlSize: number,
-    ta: number,
-    taSize: number,
-  ): number;
-  _fennel_layout_destroy(engine: number): void;
-  _fennel_layout_layout(engine: number, elements: number, options: number): number;
-  _fennel_layout_paginate(engine: number, elements: number, options: number): number;
-  _fennel_layout_pdf(engine: number, elements: number, options: number): number;
-  _fennel_layout_missing_scripts(engine: number): number;
-  _fennel_layout_fonts_wanted(engine: number): number;
-  _fennel_layout_add_font(engine: number, name: number, bytes: number, size: number): void;
 }
 
 /** The answer of a call whose text needs fonts the engine has not been given yet. */

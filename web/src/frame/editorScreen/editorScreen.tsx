@@ -32,7 +32,8 @@ import { useLibrarySave, type BindClose } from '../useLibrarySave';
 import { ViewMenu } from '../viewMenu';
 import type { ViewProps } from '../viewProps';
 import { MenuBar, type Menu } from './menuBar';
-import { detectPlatform, elementShortcut, shortcut } from './platform';
+import { detectPlatform, elementShortcut } from './platform';
+import { menuEntry, RailCommand, useBoundChords, type ScreenCommand } from './screenCommands';
 import {
   estimateOf,
   fountainSource,
@@ -91,31 +92,6 @@ interface Current {
 
 /** A script without a pad gets one empty action to start from. */
 const newPad = (): Element[] => [{ type: 'action', text: '', lang: null }];
-
-function ToggleItem(props: {
-  icon: string;
-  label: string;
-  item: string;
-  pressed: boolean;
-  title?: string;
-  onClick: () => void;
-}) {
-  return (
-    <button
-      type="button"
-      class="rail-item"
-      data-item={props.item}
-      aria-pressed={props.pressed}
-      title={props.title}
-      onClick={props.onClick}
-    >
-      <span class="rail-icon" aria-hidden="true">
-        {props.icon}
-      </span>
-      <span class="rail-label">{props.label}</span>
-    </button>
-  );
-}
 
 // Typing inside an element leaves the scenes as they were, so the list is not diffed again.
 const Outline = memo(function Outline({
@@ -294,18 +270,6 @@ export function EditorScreen(props: EditorScreenProps) {
   );
   const saveNow = useLibrarySave(props.store, props.id, script, props.bindClose);
   const [savedNow, setSavedNow] = useState(0);
-  // Ctrl or ⌘ with S writes the script at once, where the browser would save the page.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
-      if (event.key.toLowerCase() !== 's') return;
-      event.preventDefault();
-      saveNow();
-      setSavedNow((n) => n + 1);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [saveNow]);
   const versions = useVersions(props.store, props.id, script);
   const { openExport, exportView } = useExport(() => ({
     id: props.id,
@@ -389,14 +353,6 @@ export function EditorScreen(props: EditorScreenProps) {
       onCommand(window, 'menu:dual', () => act((e) => e.toggleDual())),
       onCommand(window, 'menu:find', () => summonFind()),
     ];
-    const onKey = (event: KeyboardEvent) => {
-      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
-      if (event.key.toLowerCase() !== 'f') return;
-      event.preventDefault();
-      summonFind();
-    };
-    window.addEventListener('keydown', onKey);
-    stops.push(() => window.removeEventListener('keydown', onKey));
     return () => stops.forEach((stop) => stop());
   }, []);
 
@@ -475,179 +431,215 @@ export function EditorScreen(props: EditorScreenProps) {
   const cue = cueOf(activeElements, current.index);
   const dual = cue === null ? null : activeElements[cue]?.dual === true;
 
+  const toggleZen = () => props.setView({ mode: zen ? 'classic' : 'zen' });
+  // Every command of the screen, once. Built afresh whenever it is read, so that check marks
+  // and disabled states are current when a menu opens.
+  const commands = () => {
+    // Asked only when a menu opens: finding the speech's cue walks the document.
+    let cueDual: boolean | null | undefined;
+    const dualNow = () =>
+      cueDual === undefined ? (cueDual = active()?.dualState() ?? null) : cueDual;
+    return {
+      newScript: { label: 'New script', run: props.newScript },
+      open: { label: 'Open…', run: () => chooser.current?.open() },
+      titlePage: {
+        label: 'Title page',
+        on: titleOpen,
+        run: titleSheet.toggle,
+        rail: {
+          icon: '❡',
+          item: 'title-page',
+          title: 'Title, credit, author, draft date, contact — what the exported file opens with',
+        },
+      },
+      export: {
+        label: 'Export…',
+        chord: { key: 'E', shift: true },
+        run: openExport,
+        rail: { icon: '⇪', label: 'Export', title: 'Save a .fountain copy' },
+      },
+      scripts: { label: 'Scripts', run: props.goHome, rail: { icon: '▤' } },
+      // Ctrl or ⌘ with S writes the script at once, where the browser would save the page.
+      save: {
+        label: 'Save',
+        chord: { key: 'S', bound: true },
+        run: () => {
+          saveNow();
+          setSavedNow((n) => n + 1);
+        },
+      },
+      undo: { label: 'Undo', chord: { key: 'Z' }, run: () => act((e) => e.undo()) },
+      redo: { label: 'Redo', chord: { key: 'Z', shift: true }, run: () => act((e) => e.redo()) },
+      find: {
+        label: 'Find & replace…',
+        chord: { key: 'F', bound: true },
+        run: summonFind,
+        rail: {
+          icon: '⌕',
+          label: 'Find',
+          item: 'find',
+          title: 'Find and replace (⌘F / Ctrl+F)',
+          pressed: findOpen,
+          run: () => (findOpen ? setFindSummons(0) : summonFind()),
+        },
+      },
+      rename: { label: 'Rename character…', run: openAnalysis },
+      setType: ELEMENT_TYPES.map((type, i): ScreenCommand => ({
+        label: labelOfType(type),
+        shortcut: elementShortcut(platform, i + 1),
+        on: current.type === type,
+        run: () => act((e) => e.setType(type)),
+      })),
+      dual: {
+        label: 'Dual dialogue',
+        chord: { key: 'D', shift: true },
+        get on() {
+          return dualNow() === true;
+        },
+        get disabled() {
+          return dualNow() === null;
+        },
+        run: () => act((e) => e.toggleDual()),
+      },
+      sceneNumbers: {
+        label: 'Scene numbers',
+        on: props.numbers,
+        run: () => props.setNumbers(!props.numbers),
+      },
+      typewriter: {
+        label: 'Typewriter scrolling',
+        on: props.typewriter,
+        run: () => props.setTypewriter(!props.typewriter),
+      },
+      outline: {
+        label: 'Outline',
+        on: outlineShown,
+        run: () => setOutlineShown(!outlineShown),
+        rail: { icon: '☰', item: 'outline', title: 'Scene list beside the page' },
+      },
+      pad: { label: 'Pad', on: padOpen, run: togglePad, rail: { icon: '✎', item: 'pad' } },
+      analysis: {
+        label: 'Analysis',
+        on: analysisOpen,
+        run: toggleAnalysis,
+        rail: { icon: '◔', item: 'analysis' },
+      },
+      history: {
+        label: 'History',
+        on: historyOpen,
+        run: toggleHistory,
+        rail: { icon: '↺', item: 'history' },
+      },
+      zen: {
+        label: 'Zen',
+        shortcut: 'Esc leaves',
+        on: zen,
+        run: toggleZen,
+        rail: { icon: '◯', item: 'zen', title: 'Zen — the page alone (Esc returns)' },
+      },
+      inputMode: {
+        label: inputModeLabel(input.mode),
+        on: input.mode !== 'off',
+        run: input.cycle,
+        rail: { icon: '⌨', item: 'input-mode', title: inputModeTooltip(input.mode) },
+      },
+      fountain: {
+        label: 'Fountain source',
+        on: drawerShown,
+        run: () => setDrawerShown(!drawerShown),
+        rail: {
+          icon: '⌗',
+          label: 'Fountain',
+          item: 'fountain',
+          title: 'Show the Fountain this script serializes to',
+        },
+      },
+    } satisfies Record<string, ScreenCommand | ScreenCommand[]>;
+  };
+  useBoundChords(() => Object.values(commands()).flat());
+  const entry = (command: ScreenCommand) => menuEntry(platform, command);
+
   const menus: Menu[] = [
     {
       title: 'File',
-      entries: () => [
-        { label: 'New script', action: () => postCommand(window, 'menu:new-script') },
-        { label: 'Open…', action: () => chooser.current?.open() },
-        { label: 'Title page', checked: titleOpen, action: titleSheet.toggle },
-        { label: 'Export…', shortcut: shortcut(platform, 'E', true), action: openExport },
-        'rule',
-        { label: 'Scripts', action: props.goHome },
-      ],
+      entries: () => {
+        const c = commands();
+        return [
+          entry(c.newScript),
+          entry(c.open),
+          entry(c.titlePage),
+          entry(c.export),
+          'rule',
+          entry(c.scripts),
+        ];
+      },
     },
     {
       title: 'Edit',
-      entries: () => [
-        { label: 'Undo', shortcut: shortcut(platform, 'Z'), action: () => act((e) => e.undo()) },
-        {
-          label: 'Redo',
-          shortcut: shortcut(platform, 'Z', true),
-          action: () => act((e) => e.redo()),
-        },
-        'rule',
-        { label: 'Find & replace…', shortcut: shortcut(platform, 'F'), action: summonFind },
-        { label: 'Rename character…', action: openAnalysis },
-      ],
+      entries: () => {
+        const c = commands();
+        return [entry(c.undo), entry(c.redo), 'rule', entry(c.find), entry(c.rename)];
+      },
     },
     {
       title: 'Format',
       entries: () => {
-        const dual = active()?.dualState() ?? null;
+        const c = commands();
         return [
-          ...ELEMENT_TYPES.map((type, i) => ({
-            label: labelOfType(type),
-            shortcut: elementShortcut(platform, i + 1),
-            checked: current.type === type,
-            action: () => act((e) => e.setType(type)),
-          })),
+          ...c.setType.map(entry),
           'rule',
-          {
-            label: 'Dual dialogue',
-            shortcut: shortcut(platform, 'D', true),
-            checked: dual === true,
-            disabled: dual === null,
-            action: () => act((e) => e.toggleDual()),
-          },
+          entry(c.dual),
           {
             label: 'Language',
             submenu: () =>
               languageEntries(active()?.language(), (lang) => act((e) => e.setLanguage(lang))),
           },
           'rule',
-          {
-            label: 'Scene numbers',
-            checked: props.numbers,
-            action: () => props.setNumbers(!props.numbers),
-          },
-          {
-            label: 'Typewriter scrolling',
-            checked: props.typewriter,
-            action: () => props.setTypewriter(!props.typewriter),
-          },
+          entry(c.sceneNumbers),
+          entry(c.typewriter),
         ];
       },
     },
     {
       title: 'View',
-      entries: () => [
-        { label: 'Outline', checked: outlineShown, action: () => setOutlineShown(!outlineShown) },
-        'rule',
-        { label: 'Pad', checked: padOpen, action: togglePad },
-        { label: 'Analysis', checked: analysisOpen, action: toggleAnalysis },
-        { label: 'History', checked: historyOpen, action: toggleHistory },
-        'rule',
-        {
-          label: 'Zen',
-          shortcut: 'Esc leaves',
-          checked: zen,
-          action: () => props.setView({ mode: zen ? 'classic' : 'zen' }),
-        },
-        'rule',
-        ...inputModeEntries(input.mode, input.choose),
-        'rule',
-        {
-          label: 'Fountain source',
-          checked: drawerShown,
-          action: () => setDrawerShown(!drawerShown),
-        },
-      ],
+      entries: () => {
+        const c = commands();
+        return [
+          entry(c.outline),
+          'rule',
+          entry(c.pad),
+          entry(c.analysis),
+          entry(c.history),
+          'rule',
+          entry(c.zen),
+          'rule',
+          ...inputModeEntries(input.mode, input.choose),
+          'rule',
+          entry(c.fountain),
+        ];
+      },
     },
   ];
+  const rail = commands();
   const showMenuBar = !(platform.desktop && platform.mac);
 
   return (
     <div class="screen editor">
       <Rail label="Script">
-        <Brand onClick={props.goHome} />
-        <button type="button" class="rail-item" onClick={props.goHome}>
-          <span class="rail-icon" aria-hidden="true">
-            ▤
-          </span>
-          <span class="rail-label">Scripts</span>
-        </button>
+        <Brand onClick={rail.scripts.run} />
+        <RailCommand command={rail.scripts} />
         <RailSeparator />
-        <ToggleItem
-          icon="☰"
-          label="Outline"
-          item="outline"
-          title="Scene list beside the page"
-          pressed={outlineShown}
-          onClick={() => setOutlineShown(!outlineShown)}
-        />
-        <ToggleItem
-          icon="❡"
-          label="Title page"
-          item="title-page"
-          title="Title, credit, author, draft date, contact — what the exported file opens with"
-          pressed={titleOpen}
-          onClick={titleSheet.toggle}
-        />
-        <ToggleItem icon="✎" label="Pad" item="pad" pressed={padOpen} onClick={togglePad} />
-        <ToggleItem
-          icon="◔"
-          label="Analysis"
-          item="analysis"
-          pressed={analysisOpen}
-          onClick={toggleAnalysis}
-        />
-        <ToggleItem
-          icon="↺"
-          label="History"
-          item="history"
-          pressed={historyOpen}
-          onClick={toggleHistory}
-        />
-        <ToggleItem
-          icon="⌕"
-          label="Find"
-          item="find"
-          title="Find and replace (⌘F / Ctrl+F)"
-          pressed={findOpen}
-          onClick={() => (findOpen ? setFindSummons(0) : summonFind())}
-        />
+        <RailCommand command={rail.outline} />
+        <RailCommand command={rail.titlePage} />
+        <RailCommand command={rail.pad} />
+        <RailCommand command={rail.analysis} />
+        <RailCommand command={rail.history} />
+        <RailCommand command={rail.find} />
         <RailSpacer />
-        <button type="button" class="rail-item" title="Save a .fountain copy" onClick={openExport}>
-          <span class="rail-icon" aria-hidden="true">
-            ⇪
-          </span>
-          <span class="rail-label">Export</span>
-        </button>
-        <ToggleItem
-          icon="⌗"
-          label="Fountain"
-          item="fountain"
-          title="Show the Fountain this script serializes to"
-          pressed={drawerShown}
-          onClick={() => setDrawerShown(!drawerShown)}
-        />
-        <ToggleItem
-          icon="◯"
-          label="Zen"
-          item="zen"
-          title="Zen — the page alone (Esc returns)"
-          pressed={zen}
-          onClick={() => props.setView({ mode: zen ? 'classic' : 'zen' })}
-        />
-        <ToggleItem
-          icon="⌨"
-          label={inputModeLabel(input.mode)}
-          item="input-mode"
-          title={inputModeTooltip(input.mode)}
-          pressed={input.mode !== 'off'}
-          onClick={input.cycle}
-        />
+        <RailCommand command={rail.export} />
+        <RailCommand command={rail.fountain} />
+        <RailCommand command={rail.zen} />
+        <RailCommand command={rail.inputMode} />
         <ViewMenu {...props} />
       </Rail>
       <div class="work">

@@ -5,11 +5,11 @@
 import { useState } from 'preact/hooks';
 import type { ElementEditor } from '../../editor/editor';
 import { isInputMode } from '../../editor/translit';
-import type { InputMode } from '../../engine/types';
+import { STORAGE_KEYS, type InputMode } from '../../engine/types';
 import { writeSetting, type Store } from '../store';
 import type { MenuEntry } from './menuBar';
 
-export const kInputModeKey = 'fennel.input';
+export const kInputModeKey = STORAGE_KEYS.input;
 
 /** In the order of the cycle and of the menu. */
 export const INPUT_MODES: readonly { id: InputMode; label: string; note: string }[] = [

@@ -3,9 +3,10 @@
  * pulse says and the once-a-day rule are the engine's.
  */
 import { planPulse, pulseOn, switchPulse, type PulseLook } from '../../engine';
+import { STORAGE_KEYS } from '../../engine/types';
 import type { Store } from '../store';
 
-export const kPulseKey = 'fennel.pulse';
+export const kPulseKey = STORAGE_KEYS.pulse;
 export const kPulseDelay = 2_000;
 
 export function pulseIsOn(store: Store): boolean {

@@ -2,6 +2,7 @@
  * The update check: one state for the whole page, filled in by fetching the service's version
  * manifest shortly after start and again when the writer comes back after a long while.
  */
+import { STORAGE_KEYS } from '../../engine/types';
 import { kAppVersion } from '../about';
 import { callShell, shellBridge } from '../shell';
 import { writeSetting, type Store } from '../store';
@@ -14,7 +15,7 @@ export type UpdateState =
   | { kind: 'reload'; version: string }
   | { kind: 'download'; version: string; download: string };
 
-export const kDismissedKey = 'fennel.update.dismissed';
+export const kDismissedKey = STORAGE_KEYS.updateDismissed;
 export const kFirstCheckDelay = 3_000;
 export const kCheckInterval = 21_600_000;
 
