@@ -204,7 +204,8 @@ describe('on the desktop', { skip: !hasDesktopHost && 'fennel-desktop is not bui
     host = startHost({ configHome: join(folder, 'config') });
     await page.reload();
     await page.getByRole('heading', { name: 'Scripts', level: 1 }).waitFor();
-    await page.locator('.recent-card .card-open').first().click();
+    // By its title: under the test's fast-forwarded clock the order of Recent is not the point.
+    await page.locator('.recent-card .card-open', { hasText: 'Charlie' }).click();
     await until(
       () => readText(mirrorFile())?.startsWith('Title: Charlie\n'),
       'the restarted mirror',
