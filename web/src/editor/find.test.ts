@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { undo } from 'prosemirror-history';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { kNoOptions, replaceInTexts, type FindOptions } from './find';
+import { hitsIn, kNoOptions, matchExpression, replaceInTexts, type FindOptions } from './find';
 import { cursorAt, el, makeEditor, startEngine } from './testing';
 
 beforeAll(startEngine);
@@ -137,5 +137,42 @@ describe('stepping and replacing', () => {
       ),
     ).toEqual({ texts: ['$&.', 'Ravichandran', ''], count: 1 });
     expect(replaceInTexts(['x'], '', kNoOptions, 'y')).toEqual({ texts: ['x'], count: 0 });
+  });
+});
+
+describe('hits carried through changes', () => {
+  it('stay what a fresh search finds, after typing, deleting across elements and pasting', () => {
+    const editor = makeEditor([
+      el('action', 'an ant and a banana'),
+      el('character', 'ANNA'),
+      el('dialogue', 'an answer, anna'),
+      el('action', 'nan'),
+    ]);
+    const options: FindOptions = { matchCase: false, wholeWord: false };
+    editor.setFind('an', options);
+    let seed = 7;
+    const next = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 200; round++) {
+      const { state } = editor.view;
+      const size = state.doc.content.size;
+      const a = 1 + next(size - 1);
+      const b = Math.min(size - 1, a + next(6));
+      const tr = state.tr;
+      const kind = next(3);
+      if (kind === 0) tr.insertText(['a', 'n', 'an', ' ', 'xan'][next(5)]!, a);
+      else if (kind === 1 && b > a) tr.delete(a, b);
+      else tr.insertText('nana', a, Math.max(a, Math.min(b, a + 2)));
+      try {
+        editor.view.dispatch(tr);
+      } catch {
+        continue; // a position the schema does not accept text at
+      }
+      const doc = editor.view.state.doc;
+      expect(editor.findState().hits).toEqual(hitsIn(doc, matchExpression('an', options)));
+    }
+    editor.destroy();
   });
 });

@@ -51,17 +51,47 @@ export function matchExpression(query: string, options: FindOptions): RegExp | n
   return new RegExp(source, options.matchCase ? 'gu' : 'giu');
 }
 
+function pushHits(hits: Hit[], node: PmNode, offset: number, expression: RegExp): void {
+  const text = node.textContent;
+  if (text === '') return;
+  const start = offset + 1;
+  for (const match of text.matchAll(expression)) {
+    hits.push({ from: start + match.index, to: start + match.index + match[0].length });
+  }
+}
+
 export function hitsIn(doc: PmNode, expression: RegExp | null): Hit[] {
   const hits: Hit[] = [];
   if (!expression) return hits;
-  doc.forEach((node, offset) => {
-    const text = node.textContent;
-    if (text === '') return;
-    const start = offset + 1;
-    for (const match of text.matchAll(expression)) {
-      hits.push({ from: start + match.index, to: start + match.index + match[0].length });
-    }
+  doc.forEach((node, offset) => pushHits(hits, node, offset, expression));
+  return hits;
+}
+
+/**
+ * The hits after a change: those of the blocks it touched found again, the others carried
+ * through it. Matches never cross elements, so an untouched block keeps its own.
+ */
+function hitsAfter(old: readonly Hit[], tr: Transaction, expression: RegExp | null): Hit[] {
+  const touched = expression ? touchedBlocks(tr) : null;
+  if (!expression || !touched) return hitsIn(tr.doc, expression);
+  const carried = (hit: Hit): Hit | null => {
+    const from = tr.mapping.mapResult(hit.from, 1);
+    const to = tr.mapping.mapResult(hit.to, -1);
+    return from.deleted || to.deleted || to.pos <= from.pos ? null : { from: from.pos, to: to.pos };
+  };
+  const hits: Hit[] = [];
+  const after: Hit[] = [];
+  for (const hit of old) {
+    const moved = carried(hit);
+    if (!moved) continue;
+    if (moved.to <= touched.from) hits.push(moved);
+    else if (moved.from >= touched.to) after.push(moved);
+  }
+  tr.doc.nodesBetween(touched.from, touched.to, (node, offset) => {
+    pushHits(hits, node, offset, expression);
+    return false;
   });
+  for (const hit of after) hits.push(hit);
   return hits;
 }
 
@@ -182,7 +212,7 @@ export function findPlugin(): Plugin<FindState> {
           };
         }
         if (tr.docChanged && old.query !== '') {
-          const hits = hitsIn(state.doc, matchExpression(old.query, old.options));
+          const hits = hitsAfter(old.hits, tr, matchExpression(old.query, old.options));
           const current =
             meta?.kind === 'replaced'
               ? wrap(meta.index, hits.length)
