@@ -110,6 +110,34 @@ struct SelfTestRun {
 
 namespace {
 
+// A call of a function in the page, and what follows its reply.
+struct PageCall {
+  SelfTestRun& test;
+  const char* what;  // names the call in the problem recorded when it fails
+  void (*then)(SelfTestRun&, JSCValue* reply);
+};
+
+// Calls `script` in the page with `arguments` (a dictionary). `then` gets the reply, or null
+// once the failure has been recorded.
+void call_page(SelfTestRun& test, const char* script, GVariant* arguments, const char* what,
+               void (*then)(SelfTestRun&, JSCValue*)) {
+  webkit_web_view_call_async_javascript_function(
+      test.window.view, script, -1, arguments, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<PageCall> call(static_cast<PageCall*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        if (value == nullptr) {
+          call->test.problems.push_back(std::string(call->what) + " failed: " + error->message);
+          g_clear_error(&error);
+        }
+        call->then(call->test, value);
+        if (value != nullptr) g_object_unref(value);
+      },
+      new PageCall{test, what, then});
+}
+
 void finish_self_test(SelfTestRun& test) {
   if (test.stage == Stage::kDone) return;
   test.stage = Stage::kDone;
@@ -289,22 +317,13 @@ void check_facilities(SelfTestRun& test) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "name", "s", kSelfTestRunFile);
-  webkit_web_view_call_async_javascript_function(
-      test.window.view, kFacilitiesCheck, -1, g_variant_dict_end(&arguments), nullptr, nullptr,
-      nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        SelfTestRun& t = *static_cast<SelfTestRun*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          t.problems.push_back(std::string("save dialog check failed: ") + error->message);
-          g_clear_error(&error);
-        } else {
+  call_page(
+      test, kFacilitiesCheck, g_variant_dict_end(&arguments), "save dialog check",
+      [](SelfTestRun& t, JSCValue* value) {
+        if (value != nullptr) {
           gchar* text = jsc_value_to_string(value);
           const std::string replies = text != nullptr ? text : "";
           g_free(text);
-          g_object_unref(value);
           // Key order is the web view's business, so compare what the page would read.
           if (replies.find("\"cancelled\":false") == std::string::npos ||
               replies.find("\"ok\":false") != std::string::npos) {
@@ -324,8 +343,7 @@ void check_facilities(SelfTestRun& test) {
         }
         g_free(clipboard);
         start_title_checks(t);
-      },
-      &test);
+      });
 }
 
 void start_checks(SelfTestRun& test) {
@@ -335,17 +353,10 @@ void start_checks(SelfTestRun& test) {
   g_variant_dict_insert(&arguments, "platform", "s", std::string(kPlatform).c_str());
   g_variant_dict_insert(&arguments, "version", "s", FENNEL_VERSION);
   g_variant_dict_insert(&arguments, "origin", "s", FENNEL_SERVICE_ORIGIN);
-  webkit_web_view_call_async_javascript_function(
-      test.window.view, kBridgeCheck, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        SelfTestRun& t = *static_cast<SelfTestRun*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          t.problems.push_back(std::string("bridge check failed: ") + error->message);
-          g_clear_error(&error);
-        } else {
+  call_page(
+      test, kBridgeCheck, g_variant_dict_end(&arguments), "bridge check",
+      [](SelfTestRun& t, JSCValue* value) {
+        if (value != nullptr) {
           gchar* text = jsc_value_to_string(value);
           JSCValue* list = jsc_value_new_from_json(jsc_value_get_context(value), text);
           const gint length = jsc_value_to_int32(jsc_value_object_get_property(list, "length"));
@@ -358,11 +369,9 @@ void start_checks(SelfTestRun& test) {
           }
           g_object_unref(list);
           g_free(text);
-          g_object_unref(value);
         }
         check_facilities(t);
-      },
-      &test);
+      });
 }
 
 void on_page_ready(SelfTestRun& test) {

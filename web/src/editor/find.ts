@@ -71,8 +71,12 @@ export function hitsIn(doc: PmNode, expression: RegExp | null): Hit[] {
  * The hits after a change: those of the blocks it touched found again, the others carried
  * through it. Matches never cross elements, so an untouched block keeps its own.
  */
-function hitsAfter(old: readonly Hit[], tr: Transaction, expression: RegExp | null): Hit[] {
-  const touched = expression ? touchedBlocks(tr) : null;
+function hitsAfter(
+  old: readonly Hit[],
+  tr: Transaction,
+  touched: Hit | null,
+  expression: RegExp | null,
+): Hit[] {
   if (!expression || !touched) return hitsIn(tr.doc, expression);
   const carried = (hit: Hit): Hit | null => {
     const from = tr.mapping.mapResult(hit.from, 1);
@@ -142,12 +146,13 @@ function redecorate(
   /** Where the current mark was before the change. */
   wasCurrent: Hit | undefined,
   tr: Transaction,
+  /** The blocks the change touched; null when it changed no text. */
+  touched: Hit | null,
   hits: readonly Hit[],
   current: number,
 ): DecorationSet {
   const doc = tr.doc;
   let set = tr.docChanged ? old.map(tr.mapping, doc) : old;
-  const touched = tr.docChanged ? touchedBlocks(tr) : null;
   if (touched) {
     set = set.remove(set.find(touched.from, touched.to));
     set = set.add(
@@ -212,7 +217,8 @@ export function findPlugin(): Plugin<FindState> {
           };
         }
         if (tr.docChanged && old.query !== '') {
-          const hits = hitsAfter(old.hits, tr, matchExpression(old.query, old.options));
+          const touched = touchedBlocks(tr);
+          const hits = hitsAfter(old.hits, tr, touched, matchExpression(old.query, old.options));
           const current =
             meta?.kind === 'replaced'
               ? wrap(meta.index, hits.length)
@@ -221,15 +227,30 @@ export function findPlugin(): Plugin<FindState> {
             ...old,
             hits,
             current,
-            decorations: redecorate(old.decorations, old.hits[old.current], tr, hits, current),
+            decorations: redecorate(
+              old.decorations,
+              old.hits[old.current],
+              tr,
+              touched,
+              hits,
+              current,
+            ),
           };
         }
         if (meta?.kind === 'current') {
           const current = wrap(meta.index, old.hits.length);
+          const touched = tr.docChanged ? touchedBlocks(tr) : null;
           return {
             ...old,
             current,
-            decorations: redecorate(old.decorations, old.hits[old.current], tr, old.hits, current),
+            decorations: redecorate(
+              old.decorations,
+              old.hits[old.current],
+              tr,
+              touched,
+              old.hits,
+              current,
+            ),
           };
         }
         return old;

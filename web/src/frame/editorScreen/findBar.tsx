@@ -2,6 +2,7 @@
  * The find bar over the page: searches the active editor as the writer types, counts and
  * steps through the matches, replaces one at a time or everywhere (script and pad).
  */
+import type { Ref } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ElementEditor } from '../../editor/editor';
 import { replaceInTexts, type FindOptions } from '../../editor/find';
@@ -72,6 +73,29 @@ export function replaceEverywhere(
   return `Replaced ${parts.join(' and ')}. Undo takes it back.`;
 }
 
+/** A text field of the bar: its placeholder is its label, and spelling is not checked. */
+function BarField(props: {
+  label: string;
+  value: string;
+  onValue: (value: string) => void;
+  onKeyDown: (event: KeyboardEvent) => void;
+  fieldRef?: Ref<HTMLInputElement>;
+}) {
+  return (
+    <input
+      ref={props.fieldRef}
+      class="find-field"
+      type="text"
+      placeholder={props.label}
+      aria-label={props.label}
+      spellcheck={false}
+      value={props.value}
+      onInput={(event) => props.onValue((event.target as HTMLInputElement).value)}
+      onKeyDown={props.onKeyDown}
+    />
+  );
+}
+
 export function FindBar(props: FindBarProps) {
   const [query, setQuery] = useState('');
   const [replacement, setReplacement] = useState('');
@@ -138,15 +162,11 @@ export function FindBar(props: FindBarProps) {
   return (
     <section class="find-bar" role="search" aria-label="Find and replace">
       <div class="find-row">
-        <input
-          ref={field}
-          class="find-field"
-          type="text"
-          placeholder="Find"
-          aria-label="Find"
-          spellcheck={false}
+        <BarField
+          label="Find"
+          fieldRef={field}
           value={query}
-          onInput={(event) => setQuery((event.target as HTMLInputElement).value)}
+          onValue={setQuery}
           onKeyDown={keys(next)}
         />
         <span class="find-count" aria-live="polite">
@@ -172,14 +192,10 @@ export function FindBar(props: FindBarProps) {
         ))}
       </div>
       <div class="find-row">
-        <input
-          class="find-field"
-          type="text"
-          placeholder="Replace with"
-          aria-label="Replace with"
-          spellcheck={false}
+        <BarField
+          label="Replace with"
           value={replacement}
-          onInput={(event) => setReplacement((event.target as HTMLInputElement).value)}
+          onValue={setReplacement}
           onKeyDown={keys(replace)}
         />
         <button
