@@ -314,6 +314,7 @@ describe('find and replace', () => {
     );
     // Undo in the script takes back the script's part only.
     await page.getByRole('button', { name: 'Close find' }).click();
+    await page.waitForFunction(() => document.activeElement?.closest('.editor-host'));
     await page.keyboard.press('Control+z');
     await page.waitForTimeout(700);
     const undone = JSON.parse(await stored(page, `fennel.docs.${id}`));
