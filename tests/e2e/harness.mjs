@@ -251,10 +251,12 @@ export async function library(page) {
 
 /**
  * For `addInitScript`: the desktop host's bridge object, so the page runs as it does inside the
- * host. Every shell call succeeds and its type is kept in `window.__calls`.
+ * host. Every shell call succeeds; its type is kept in `window.__calls`, the whole message in
+ * `window.__messages`.
  */
 export function fakeDesktopBridge() {
   window.__calls = [];
+  window.__messages = [];
   window.__FENNEL_SHELL__ = {
     platform: 'linux',
     shell: 'test',
@@ -264,6 +266,7 @@ export function fakeDesktopBridge() {
     capabilities: {},
     call: (message) => {
       window.__calls.push(message.type);
+      window.__messages.push(message);
       return Promise.resolve({ ok: true });
     },
   };

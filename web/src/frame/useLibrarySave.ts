@@ -2,6 +2,10 @@
  * Keeps the open script written to the library: 400 ms after the latest change (and 400 ms
  * after opening, which moves the script to the top of Recent and back from the removed list),
  * and once more, at once, when the screen closes. The returned function writes it at once.
+ *
+ * `document` is the script as the screen shows it, whose changes start the timer; `now` gives
+ * the script as it stands, which is what is written, so a write never misses a change the
+ * screen has not shown yet. It answers the same object while nothing has changed.
  */
 import { useCallback, useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import type { ScriptDocument } from '../engine/types';
@@ -18,17 +22,19 @@ export function useLibrarySave(
   id: string,
   document: ScriptDocument,
   bindClose: BindClose,
+  now: () => ScriptDocument = () => document,
 ): () => void {
-  const latest = useRef(document);
-  latest.current = document;
+  const latest = useRef(now);
+  latest.current = now;
   // The document as last handed to the library, so that closing right after the root has
   // written the script does not write it a second time (and reorder Recent).
   const written = useRef<ScriptDocument | null>(null);
 
   const save = useCallback(() => {
-    written.current = latest.current;
+    const document = latest.current();
+    written.current = document;
     try {
-      saveScript(store, id, latest.current);
+      saveScript(store, id, document);
     } catch {
       // A refused write is not reported; the next change or closing tries again.
     }
@@ -45,7 +51,7 @@ export function useLibrarySave(
     bindClose(save);
     return () => {
       bindClose(null);
-      if (written.current !== latest.current) save();
+      if (written.current !== latest.current()) save();
     };
   }, [save, bindClose]);
 

@@ -16,7 +16,7 @@ describe('keeping versions while a script is open', () => {
   let store: Store;
   let keeping: VersionKeeping;
   function Screen(props: { title: string; elements: Element[] }) {
-    keeping = useVersions(store, 'a', props);
+    keeping = useVersions(store, 'a', () => props);
     return null;
   }
   const show = (title: string, ...texts: string[]) =>

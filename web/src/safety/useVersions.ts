@@ -27,10 +27,11 @@ export interface VersionKeeping {
   takeForRestore: (at: string) => Version | null;
 }
 
+/** `script` gives the script as it stands, the moment a version is kept. */
 export function useVersions(
   store: Store,
   id: string,
-  script: { title: string; elements: readonly Element[] },
+  script: () => { title: string; elements: readonly Element[] },
 ): VersionKeeping {
   const latest = useRef(script);
   latest.current = script;
@@ -39,16 +40,16 @@ export function useVersions(
 
   useEffect(() => {
     const timer = setInterval(() => {
-      if (keepVersion(store, id, latest.current)) refresh();
+      if (keepVersion(store, id, latest.current())) refresh();
     }, kVersionCheckMs);
     return () => {
       clearInterval(timer);
-      keepVersion(store, id, latest.current);
+      keepVersion(store, id, latest.current());
     };
   }, [store, id, refresh]);
 
   const saveNow = useCallback(() => {
-    keepVersion(store, id, latest.current, true);
+    keepVersion(store, id, latest.current(), true);
     refresh();
   }, [store, id, refresh]);
 
@@ -56,7 +57,7 @@ export function useVersions(
     (at: string) => {
       const version = findVersion(store, id, at);
       if (!version) return null;
-      keepVersion(store, id, latest.current, true);
+      keepVersion(store, id, latest.current(), true);
       refresh();
       return version;
     },

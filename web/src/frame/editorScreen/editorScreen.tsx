@@ -44,6 +44,7 @@ import {
   type Scene,
 } from './screenFacts';
 import { useExactPages } from './useExactPages';
+import { useAfterPaint } from './afterPaint';
 import { PadSheet } from './padSheet';
 import { useSheet } from './sheet';
 import { TitlePageSheet, withField } from './titlePageSheet';
@@ -240,7 +241,11 @@ function SourceDrawer({ elements }: { elements: readonly Element[] }) {
 export function EditorScreen(props: EditorScreenProps) {
   const initial = props.document;
   const [title, setTitle] = useState(initial.title);
-  const [elements, setElements] = useState<Element[]>(initial.elements);
+  // The screen redraws its whole-script views (outline, status facts, analysis, pages,
+  // suggestions, source) a frame after each change. The editor's list as it stands is
+  // `live.now()`, and `scriptNow()` the script with it: all that is ever written, kept or sent.
+  const live = useAfterPaint<Element[]>(initial.elements);
+  const elements = live.shown;
   const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
   const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
   const [current, setCurrent] = useState<Current>({ type: null, text: '', index: -1 });
@@ -268,24 +273,32 @@ export function EditorScreen(props: EditorScreenProps) {
     () => ({ ...initial, title, elements, pad, titlePage }),
     [initial, title, elements, pad, titlePage],
   );
-  const saveNow = useLibrarySave(props.store, props.id, script, props.bindClose);
+  // The title, the pad and the title page are shown as they change; only the script's
+  // elements can be ahead of `script`. The same object comes back while nothing has changed.
+  const scriptNowCache = useRef<{ shown: ScriptDocument; doc: ScriptDocument } | null>(null);
+  const scriptNow = (): ScriptDocument => {
+    const elementsNow = live.now();
+    if (elementsNow === script.elements) return script;
+    const cached = scriptNowCache.current;
+    if (cached && cached.shown === script && cached.doc.elements === elementsNow) return cached.doc;
+    const doc = { ...script, elements: elementsNow };
+    scriptNowCache.current = { shown: script, doc };
+    return doc;
+  };
+  const saveNow = useLibrarySave(props.store, props.id, script, props.bindClose, scriptNow);
   const [savedNow, setSavedNow] = useState(0);
-  const versions = useVersions(props.store, props.id, script);
+  const versions = useVersions(props.store, props.id, scriptNow);
   const { openExport, exportView } = useExport(() => ({
     id: props.id,
-    document: script,
+    document: scriptNow(),
     numbers: props.numbers,
     paper: props.paper,
     versions: () => versionsOldestFirst(props.store, props.id),
   }));
   // What the autosave and the mirror write: the file as an export would have it, now.
-  const latestScript = useRef(script);
-  latestScript.current = script;
-  const latestNumbers = useRef(props.numbers);
-  latestNumbers.current = props.numbers;
   const fileText = () => {
-    const { title, titlePage, elements } = latestScript.current;
-    return writeFountainFile({ title, titlePage, elements }, latestNumbers.current);
+    const { title, titlePage, elements } = scriptNow();
+    return writeFountainFile({ title, titlePage, elements }, props.numbers);
   };
   const bridge = useMemo(() => shellBridge(window), []);
   const host = autosaveHost(bridge);
@@ -293,11 +306,7 @@ export function EditorScreen(props: EditorScreenProps) {
     if (props.recoveredFrom) void discardAutosave(host, props.recoveredFrom);
   });
   const backup = useMemo(() => backupFor(window, bridge), [bridge]);
-  const mirror = useMirror(
-    backup,
-    fileText,
-    () => `${fileNameStem(latestScript.current.title)}.fountain`,
-  );
+  const mirror = useMirror(backup, fileText, () => `${fileNameStem(title)}.fountain`);
   const exactPages = useExactPages(elements, props.paper, (breaks, lengths) => {
     editor.current?.setExactBreaks(breaks);
     setEighths(lengths);
@@ -385,7 +394,7 @@ export function EditorScreen(props: EditorScreenProps) {
   };
   const toggleAnalysis = () => (analysisOpen ? setAnalysisOpen(false) : openAnalysis());
   // Counted over the script and the pad as they are before the change.
-  const renamePlanOf = (name: string) => renamePlan(name, [...elements, ...pad]);
+  const renamePlanOf = (name: string) => renamePlan(name, [...live.now(), ...pad]);
   const applyRename = (oldName: string, newName: string, mentions: boolean) => {
     const plan = renamePlanOf(oldName);
     const options = { mentions };
@@ -400,7 +409,8 @@ export function EditorScreen(props: EditorScreenProps) {
     if (!version) return;
     const restored = versionElements(version);
     setTitle(version.title);
-    setElements(restored);
+    // Shown at once, and a change of the replaced editor still waiting is dropped with it.
+    live.atOnce(restored);
     setContent((old) => ({ key: old.key + 1, elements: restored }));
     setMessage(restoredMessage(version.at));
   };
@@ -669,8 +679,9 @@ export function EditorScreen(props: EditorScreenProps) {
               editor.current = handle;
             }}
             onChange={(list, type, text, index) => {
-              setElements(list);
+              // The status line and the element bar follow the cursor in the same frame.
               setCurrent({ type, text, index });
+              live.later(list);
             }}
           />
           {padSheet.state !== 'closed' && (
