@@ -365,10 +365,16 @@ export function EditorScreen(props: EditorScreenProps) {
     return () => stops.forEach((stop) => stop());
   }, []);
 
-  const currentScenes = scenesOf(elements);
-  const scenesKey = currentScenes
-    .map((scene) => `${scene.elIndex}:${scene.section ?? 0}:${scene.text}`)
-    .join('\n');
+  // Read again only when the list changes: the render of each keystroke, for the cursor
+  // alone, comes before the paint.
+  const currentScenes = useMemo(() => scenesOf(elements), [elements]);
+  const scenesKey = useMemo(
+    () =>
+      currentScenes
+        .map((scene) => `${scene.elIndex}:${scene.section ?? 0}:${scene.text}`)
+        .join('\n'),
+    [currentScenes],
+  );
   // The key stands for the list: the same scenes keep the same array.
   const scenes = useMemo(() => currentScenes, [scenesKey]);
   const closePadNow = padSheet.closeNow;
