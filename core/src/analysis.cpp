@@ -254,11 +254,7 @@ std::string eighths_text(int eighths) {
 
 std::string_view language_name(const std::optional<std::string>& lang) {
   if (!lang) return "Unset";
-  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"en", "English"}, {"ta", "Tamil"},   {"ml", "Malayalam"},
-      {"hi", "Hindi"},   {"kn", "Kannada"}, {"te", "Telugu"},
-  };
-  for (const auto& [code, name] : kNames) {
+  for (const auto& [code, name] : kLanguageNames) {
     if (*lang == code) return name;
   }
   return *lang;

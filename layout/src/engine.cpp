@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
@@ -127,6 +128,8 @@ struct Block {
   // Elements before the block that print nothing (notes, sections, page breaks): their
   // page is the block's.
   std::vector<std::size_t> unprinted;
+  // The height that must fit below the cursor before the block may start on a page.
+  std::optional<double> need;
 
   bool splittable() const {
     return !dual && lines.size() >= 4 &&
@@ -141,67 +144,64 @@ double height_of(const std::vector<Line>& lines, std::size_t from, std::size_t t
   return sum;
 }
 
+// Turns the elements into blocks one at a time, in order, so a long script need not hold
+// all its wrapped lines at once.
 class Builder {
  public:
+  // With `remember`, paragraphs wrapped afresh go into the cache for the next layout;
+  // without it the cache is only read.
   Builder(Shaper& shaper, detail::WrapCache& cache, const ElementList& elements,
-          LayoutOptions options)
-      : shaper_(shaper), cache_(cache), elements_(elements), options_(options) {}
+          LayoutOptions options, bool remember)
+      : shaper_(shaper),
+        cache_(cache),
+        elements_(elements),
+        options_(options),
+        remember_(remember),
+        sides_(dual_pairing(elements)) {}
 
-  std::vector<Block> blocks() {
-    const ElementList prepared = prepare_for_output(elements_, false);
-    const std::vector<std::optional<DualSide>> sides = dual_pairing(elements_);
-    std::vector<Block> result;
-    result.reserve(prepared.size());
-    std::optional<ElementType> previous;
-    std::string cue;
-    int scene = 0;
-    bool break_pending = false;
-    std::size_t i = 0;
-    while (i < prepared.size()) {
-      if (sides[i] == DualSide::Left) {
-        std::size_t left_end = i;
-        while (left_end < prepared.size() && sides[left_end] == DualSide::Left) ++left_end;
+  // The next block, or nothing once every element has been read.
+  std::optional<Block> next() {
+    while (i_ < elements_.size()) {
+      if (sides_[i_] == DualSide::Left) {
+        std::size_t left_end = i_;
+        while (left_end < elements_.size() && sides_[left_end] == DualSide::Left) ++left_end;
         std::size_t right_end = left_end;
-        while (right_end < prepared.size() && sides[right_end] == DualSide::Right) ++right_end;
-        Block block = dual_block(prepared, i, left_end, right_end);
-        block.space = previous ? kLineUnit : 0;
-        block.break_before = std::exchange(break_pending, false);
-        block.unprinted = std::move(unprinted_);
-        unprinted_.clear();
-        result.push_back(std::move(block));
-        previous = ElementType::Dialogue;
-        i = right_end;
-        continue;
+        while (right_end < elements_.size() && sides_[right_end] == DualSide::Right) ++right_end;
+        Block block = dual_block(i_, left_end, right_end);
+        block.space = previous_ ? kLineUnit : 0;
+        block.break_before = std::exchange(break_pending_, false);
+        block.unprinted = std::exchange(unprinted_, {});
+        previous_ = ElementType::Dialogue;
+        i_ = right_end;
+        return block;
       }
-      const Element& element = prepared[i];
+      const std::size_t i = i_++;
+      const Element& element = output_element(i);
       const char carried = marks_.carried();
       const std::optional<PrintedText> printed = read_marks(element);
       if (printed && !is_printed(printed->role)) {
-        break_pending = break_pending || printed->role == MarkRole::PageBreak;
+        break_pending_ = break_pending_ || printed->role == MarkRole::PageBreak;
         unprinted_.push_back(i);
-        ++i;
         continue;
       }
       Block block;
       block.elements = {i};
       block.type = element.type;
       block.lines = wrapped(Context::Page, element, box_of(element.type), i, carried, printed);
-      block.space = space_before(previous, element.type);
-      block.break_before = std::exchange(break_pending, false);
-      block.unprinted = std::move(unprinted_);
-      unprinted_.clear();
+      block.space = space_before(previous_, element.type);
+      block.break_before = std::exchange(break_pending_, false);
+      block.unprinted = std::exchange(unprinted_, {});
       if (element.type == ElementType::Character) {
-        cue = strip_continued(printed ? printed->text : prepare_text(element));
+        cue_ = strip_continued(printed ? printed->text : prepare_text(element));
       }
-      if (is_speech(element.type)) block.cue = cue;
+      if (is_speech(element.type)) block.cue = cue_;
       if (options_.numbers && element.type == ElementType::SceneHeading) {
-        block.scene_number = ++scene;
+        block.scene_number = ++scene_;
       }
-      previous = element.type;
-      result.push_back(std::move(block));
-      ++i;
+      previous_ = element.type;
+      return block;
     }
-    return result;
+    return std::nullopt;
   }
 
   // Elements after the last printed one that print nothing themselves.
@@ -209,6 +209,18 @@ class Builder {
 
  private:
   enum class Context : char { Page, DualLeft, DualRight };
+
+  // The element as output prints it, with " (CONT'D)" after a returning speaker's cue.
+  // The rules that decide it read every element once, in order, which is the order the
+  // blocks ask for them in. The reference lasts until the next call.
+  const Element& output_element(std::size_t index) {
+    const Element& element = elements_[index];
+    std::optional<std::string> suffix = rules_.suffix(element);
+    if (!suffix) return element;
+    suffixed_ = element;
+    suffixed_.text = std::string(trim(element.text)) + *suffix;
+    return suffixed_;
+  }
 
   // What the element prints once its marks are read; nothing when its text holds no
   // mark, so such a text goes the way it always went.
@@ -228,17 +240,20 @@ class Builder {
     key.push_back(carried);
     key.append(element.text);
     auto found = cache_.entries.find(key);
-    if (found == cache_.entries.end()) {
-      std::vector<Line> fresh =
+    std::vector<Line> result;
+    if (found != cache_.entries.end()) {
+      found->second.used = cache_.generation;
+      result = found->second.lines;
+    } else {
+      result =
           printed
               ? lines::wrap_lines(shaper_, printed->text, box.x, box.width,
                                   printed->role == MarkRole::Centred ? Align::Centre : box.align,
                                   printed->styles)
               : lines::wrap_lines(shaper_, prepare_text(element), box.x, box.width, box.align);
-      found = cache_.entries.emplace(key, detail::WrapCache::Entry{std::move(fresh), 0}).first;
+      if (remember_)
+        cache_.entries.emplace(key, detail::WrapCache::Entry{result, cache_.generation});
     }
-    found->second.used = cache_.generation;
-    std::vector<Line> result = found->second.lines;
     for (Line& line : result) line.element = static_cast<int>(index);
     return result;
   }
@@ -252,11 +267,11 @@ class Builder {
   }
 
   // One column of a dual block, stacked from offset 0; returns the column's height.
-  double column(const ElementList& prepared, std::size_t from, std::size_t to, Context context,
-                double column_x, std::vector<Line>& out) {
+  double column(std::size_t from, std::size_t to, Context context, double column_x,
+                std::vector<Line>& out) {
     double offset = 0;
     for (std::size_t i = from; i < to; ++i) {
-      const Element& element = prepared[i];
+      const Element& element = output_element(i);
       Box box{column_x, kDualColumnWidth, Align::Left};
       if (element.type == ElementType::Character) {
         box.align = Align::Centre;
@@ -274,16 +289,13 @@ class Builder {
     return offset;
   }
 
-  Block dual_block(const ElementList& prepared, std::size_t begin, std::size_t left_end,
-                   std::size_t right_end) {
+  Block dual_block(std::size_t begin, std::size_t left_end, std::size_t right_end) {
     Block block;
     block.dual = true;
     block.type = ElementType::Dialogue;
     for (std::size_t i = begin; i < right_end; ++i) block.elements.push_back(i);
-    const double left =
-        column(prepared, begin, left_end, Context::DualLeft, kDualLeftX, block.lines);
-    const double right =
-        column(prepared, left_end, right_end, Context::DualRight, kDualRightX, block.lines);
+    const double left = column(begin, left_end, Context::DualLeft, kDualLeftX, block.lines);
+    const double right = column(left_end, right_end, Context::DualRight, kDualRightX, block.lines);
     block.dual_height = std::max(left, right);
     return block;
   }
@@ -292,87 +304,128 @@ class Builder {
   detail::WrapCache& cache_;
   const ElementList& elements_;
   LayoutOptions options_;
+  bool remember_;
+  std::vector<std::optional<DualSide>> sides_;
+  OutputRules rules_{false};
+  Element suffixed_;
   MarkReader marks_;
+  std::size_t i_ = 0;
+  std::optional<ElementType> previous_;
+  std::string cue_;
+  int scene_ = 0;
+  bool break_pending_ = false;
   std::vector<std::size_t> unprinted_;
 };
 
-// The height that must fit below the cursor before each block may start on a page.
-std::vector<double> requirements(const std::vector<Block>& blocks) {
-  std::vector<double> need(blocks.size(), 0);
-  for (std::size_t n = blocks.size(); n-- > 0;) {
-    const Block& block = blocks[n];
-    if (block.dual) {
-      need[n] = block.space + block.dual_height;
-      continue;
-    }
-    double own = block.splittable() ? height_of(block.lines, 0, 2)
-                                    : height_of(block.lines, 0, block.lines.size());
-    if (block.splittable() && block.type == ElementType::Dialogue) own += kLineUnit;
-    need[n] = block.space + own;
-    if (n + 1 < blocks.size()) {
-      const Block& next = blocks[n + 1];
-      const bool holds_next =
-          block.type == ElementType::SceneHeading ||
-          ((block.type == ElementType::Character || block.type == ElementType::Parenthetical) &&
-           !next.dual && is_speech(next.type));
-      if (holds_next) need[n] += need[n + 1];
-    }
-  }
-  return need;
+// The block's own share of what must fit: all of it, or the first two lines of a block
+// that may split (and the "(MORE)" a split speech adds).
+double own_need(const Block& block) {
+  if (block.dual) return block.space + block.dual_height;
+  double own = block.splittable() ? height_of(block.lines, 0, 2)
+                                  : height_of(block.lines, 0, block.lines.size());
+  if (block.splittable() && block.type == ElementType::Dialogue) own += kLineUnit;
+  return block.space + own;
 }
 
+// A heading keeps the block after it on its page; so do a cue and a parenthetical the
+// speech that follows them.
+bool holds_next(const Block& block, const Block& next) {
+  if (block.dual) return false;
+  return block.type == ElementType::SceneHeading ||
+         ((block.type == ElementType::Character || block.type == ElementType::Parenthetical) &&
+          !next.dual && is_speech(next.type));
+}
+
+// Places blocks on pages as the builder makes them, handing each page on as soon as it is
+// full; it looks ahead only as far as a heading or a cue holds the blocks after it.
 class Paginator {
  public:
-  Paginator(Shaper& shaper, std::size_t element_count, const PaperGeometry& paper)
-      : shaper_(shaper), top_(paper.margin.top), bottom_limit_(paper.bottom_limit()) {
-    result_.paper = paper.paper;
-    result_.page_of.assign(element_count, 1);
-    new_page();
+  Paginator(Shaper& shaper, std::size_t element_count, const PaperGeometry& paper,
+            const PageSink& take_page)
+      : shaper_(shaper),
+        take_page_(take_page),
+        top_(paper.margin.top),
+        bottom_limit_(paper.bottom_limit()),
+        page_of_(element_count, 1) {
+    page_.number = 1;
+    page_.lines.reserve(kTypicalLinesPerPage);
   }
 
-  LayoutResult run(std::vector<Block> blocks, const std::vector<std::size_t>& trailing_unprinted) {
-    const std::vector<double> need = requirements(blocks);
-    for (std::size_t n = 0; n < blocks.size(); ++n) {
-      Block& block = blocks[n];
+  // The page of each element.
+  std::vector<int> run(Builder& builder) {
+    while (true) {
+      if (ahead_.empty()) {
+        std::optional<Block> block = builder.next();
+        if (!block) break;
+        ahead_.push_back(std::move(*block));
+      }
+      const double need = need_of_first(builder);
+      Block block = std::move(ahead_.front());
+      ahead_.pop_front();
       if (block.break_before && !at_top()) new_page();
-      if (!at_top() && cursor_ + need[n] > bottom_limit_ + kFitTolerance) new_page();
+      if (!at_top() && cursor_ + need > bottom_limit_ + kFitTolerance) new_page();
       if (!at_top()) cursor_ += block.space;
       if (block.dual) {
         begin_block(block);
         for (Line& line : block.lines) {
           const double y = cursor_ + *line.top;
-          page().lines.push_back(lines::placed(std::move(line), y));
+          page_.lines.push_back(lines::placed(std::move(line), y));
         }
         cursor_ += block.dual_height;
       } else {
         place(block);
       }
-      // The lines now live on the pages; the block's emptied room goes before the next.
-      std::vector<Line>().swap(block.lines);
     }
-    for (std::size_t index : trailing_unprinted) result_.page_of[index] = page().number;
-    add_page_numbers();
-    return std::move(result_);
+    for (std::size_t index : builder.trailing_unprinted()) page_of_[index] = page_.number;
+    hand_on_page();
+    return std::move(page_of_);
   }
 
  private:
-  Page& page() { return result_.pages.back(); }
   bool at_top() const { return cursor_ == top_; }
 
+  // What must fit for the first block ahead. A chain of blocks that hold the next is
+  // measured once, from its end back, when its first block comes up.
+  double need_of_first(Builder& builder) {
+    if (ahead_.front().need) return *ahead_.front().need;
+    std::size_t end = 0;  // the last block of the chain
+    while (true) {
+      if (end + 1 == ahead_.size()) {
+        std::optional<Block> block = builder.next();
+        if (!block) break;
+        ahead_.push_back(std::move(*block));
+      }
+      if (!holds_next(ahead_[end], ahead_[end + 1])) break;
+      ++end;
+    }
+    double below = 0;
+    for (std::size_t n = end + 1; n-- > 0;) {
+      below += own_need(ahead_[n]);
+      ahead_[n].need = below;
+    }
+    return *ahead_.front().need;
+  }
+
+  void hand_on_page() {
+    if (page_.number != 1) add_page_number();
+    take_page_(std::move(page_));
+  }
+
   void new_page() {
-    Page next;
-    next.number = static_cast<int>(result_.pages.size()) + 1;
-    next.lines.reserve(kTypicalLinesPerPage);
-    result_.pages.push_back(std::move(next));
+    const int number = page_.number + 1;
+    hand_on_page();
+    page_ = Page{};
+    page_.number = number;
+    page_.lines.reserve(kTypicalLinesPerPage);
     cursor_ = top_;
   }
 
   // A block counts as begun on the page that receives its first line, so a block that
   // moves whole to the next page is marked there.
   void begin_block(const Block& block) {
-    if (!page().first_element) page().first_element = block.elements.front();
-    for (std::size_t index : block.elements) result_.page_of[index] = page().number;
-    for (std::size_t index : block.unprinted) result_.page_of[index] = page().number;
+    if (!page_.first_element) page_.first_element = block.elements.front();
+    for (std::size_t index : block.elements) page_of_[index] = page_.number;
+    for (std::size_t index : block.unprinted) page_of_[index] = page_.number;
   }
 
   void place(Block& block) {
@@ -404,13 +457,13 @@ class Paginator {
       put(block, all, next, next + fit);
       next += fit;
       if (block.type == ElementType::Dialogue) {
-        page().lines.push_back(lines::placed(added_line("(MORE)"), cursor_));
+        page_.lines.push_back(lines::placed(added_line("(MORE)"), cursor_));
       }
       new_page();
       if (block.type == ElementType::Dialogue && !block.cue.empty()) {
         Line cue = lines::placed(added_line(block.cue + " (CONT'D)"), cursor_);
         cursor_ += cue.height;
-        page().lines.push_back(std::move(cue));
+        page_.lines.push_back(std::move(cue));
       }
     }
   }
@@ -423,13 +476,13 @@ class Paginator {
         for (double x : {kSceneNumberLeftX, kSceneNumberRightX}) {
           Line line = lines::make_line(shaper_, lines::wrap(shaper_, number, kTextWidth).front(), x,
                                        kTextWidth, Align::Left);
-          page().lines.push_back(lines::placed(std::move(line), cursor_));
+          page_.lines.push_back(lines::placed(std::move(line), cursor_));
         }
       }
     }
     for (std::size_t i = from; i < to; ++i) {
       const double height = all[i].height;
-      page().lines.push_back(lines::placed(std::move(all[i]), cursor_));
+      page_.lines.push_back(lines::placed(std::move(all[i]), cursor_));
       cursor_ += height;
     }
   }
@@ -439,21 +492,21 @@ class Paginator {
                             kCharacterBox.x, kCharacterBox.width, Align::Left);
   }
 
-  void add_page_numbers() {
-    for (Page& p : result_.pages) {
-      if (p.number == 1) continue;
-      Line line =
-          lines::wrap_lines(shaper_, std::to_string(p.number) + ".", kLeft, kTextWidth, Align::Left)
-              .front();
-      line.x = kRight - line.width;
-      p.lines.push_back(lines::placed(std::move(line), kPageNumberTop));
-    }
+  void add_page_number() {
+    Line line = lines::wrap_lines(shaper_, std::to_string(page_.number) + ".", kLeft, kTextWidth,
+                                  Align::Left)
+                    .front();
+    line.x = kRight - line.width;
+    page_.lines.push_back(lines::placed(std::move(line), kPageNumberTop));
   }
 
   Shaper& shaper_;
+  const PageSink& take_page_;
   double top_;
   double bottom_limit_;
-  LayoutResult result_;
+  std::vector<int> page_of_;
+  std::deque<Block> ahead_;
+  Page page_;
   double cursor_ = top_;
 };
 
@@ -501,11 +554,21 @@ void Engine::load_wanted_fonts(const ElementList& elements, std::string_view tit
 LayoutResult Engine::layout(const ElementList& elements, LayoutOptions options) {
   load_wanted_fonts(elements, {}, std::nullopt);
   ++wrap_cache_->generation;
-  Builder builder(shaper_, *wrap_cache_, elements, options);
-  std::vector<Block> blocks = builder.blocks();
+  LayoutResult result;
+  result.paper = options.paper;
+  Builder builder(shaper_, *wrap_cache_, elements, options, true);
+  const PageSink keep = [&result](Page page) { result.pages.push_back(std::move(page)); };
+  result.page_of =
+      Paginator(shaper_, elements.size(), paper_geometry(options.paper), keep).run(builder);
   wrap_cache_->sweep();
-  return Paginator(shaper_, elements.size(), paper_geometry(options.paper))
-      .run(std::move(blocks), builder.trailing_unprinted());
+  return result;
+}
+
+std::vector<int> Engine::layout_pages(const ElementList& elements, LayoutOptions options,
+                                      const PageSink& take_page) {
+  load_wanted_fonts(elements, {}, std::nullopt);
+  Builder builder(shaper_, *wrap_cache_, elements, options, false);
+  return Paginator(shaper_, elements.size(), paper_geometry(options.paper), take_page).run(builder);
 }
 
 FontLoader font_folder_loader(std::string folder) {

@@ -16,21 +16,26 @@ namespace {
 // quarter; the higher levels save little more and cost several times the time.
 constexpr int kCompressionLevel = Z_BEST_SPEED;
 
-// The file grows in one buffer; each object's offset is taken as it is started, so the
+// The file grows in one buffer. Objects are numbered when they are reserved and may be
+// written in any order; each one's offset is taken as it is started, so the
 // cross-reference table needs no second pass.
 class PdfFile {
  public:
-  explicit PdfFile(std::size_t expected_size) {
-    bytes_.reserve(expected_size);
+  PdfFile() {
     // The second line's high bytes tell tools the file is binary.
     bytes_ += "%PDF-1.7\n%\xC3\xA2\xC3\xA3\xC3\x8F\xC3\x93\n";
   }
 
-  void object(std::string_view dict) { object(dict, std::nullopt); }
+  int reserve() {
+    offsets_.push_back(kUnwritten);
+    return static_cast<int>(offsets_.size());
+  }
 
-  void object(std::string_view dict, std::optional<std::string_view> stream) {
-    offsets_.push_back(bytes_.size());
-    bytes_ += std::to_string(offsets_.size());
+  void object(int number, std::string_view dict) { object(number, dict, std::nullopt); }
+
+  void object(int number, std::string_view dict, std::optional<std::string_view> stream) {
+    offsets_[static_cast<std::size_t>(number - 1)] = bytes_.size();
+    bytes_ += std::to_string(number);
     bytes_ += " 0 obj\n";
     bytes_ += dict;
     bytes_ += '\n';
@@ -42,6 +47,7 @@ class PdfFile {
     bytes_ += "endobj\n";
   }
 
+  // Every reserved object has been written by now.
   std::string finish() && {
     std::size_t xref = bytes_.size();
     std::string count = std::to_string(offsets_.size() + 1);
@@ -62,6 +68,7 @@ class PdfFile {
   }
 
  private:
+  static constexpr std::size_t kUnwritten = 0;
   std::string bytes_;
   std::vector<std::size_t> offsets_;
 };
@@ -97,20 +104,14 @@ class Deflater {
   std::vector<Bytef> buffer_;
 };
 
-struct Content {
-  std::string bytes;
-  bool compressed = false;
-};
-
-std::string font_resources(const std::vector<FontKey>& used, int first_font_object) {
+std::string font_resources(const std::vector<std::pair<FontKey, int>>& fonts) {
   std::string out = "<< /Font << ";
-  int object = first_font_object;
-  for (std::size_t i = 0; i < used.size(); ++i, object += 5) {
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
     if (i > 0) out += ' ';
     out += "/F";
-    out += std::to_string(static_cast<int>(used[i]));
+    out += std::to_string(static_cast<int>(fonts[i].first));
     out += ' ';
-    out += pdf_ref(object);
+    out += pdf_ref(fonts[i].second);
   }
   out += " >> >>";
   return out;
@@ -136,6 +137,7 @@ std::string subset_tag(const Font& font, const std::vector<std::uint32_t>& glyph
   return tag;
 }
 
+// Writes the font's five objects, numbered from `m`.
 void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m) {
   const std::vector<std::uint32_t> glyphs = usage.glyphs();
   std::string program = font.subset(glyphs);
@@ -146,114 +148,130 @@ void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m)
   } else {
     name = subset_tag(font, glyphs) + "+" + name;
   }
-  file.object("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-              " /Encoding /Identity-H /DescendantFonts [" + pdf_ref(m + 1) + "] /ToUnicode " +
-              pdf_ref(m + 4) + " >>");
-  file.object("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-              " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-              " /FontDescriptor " +
-              pdf_ref(m + 2) + " /DW 1000 /W " + glyph_widths(font, usage) +
-              " /CIDToGIDMap /Identity >>");
+  file.object(m, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                     " /Encoding /Identity-H /DescendantFonts [" + pdf_ref(m + 1) +
+                     "] /ToUnicode " + pdf_ref(m + 4) + " >>");
+  file.object(m + 1,
+              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                  " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                  " /FontDescriptor " +
+                  pdf_ref(m + 2) + " /DW 1000 /W " + glyph_widths(font, usage) +
+                  " /CIDToGIDMap /Identity >>");
   FontMetrics metrics = font_metrics(font);
   // An italic face says so (flag 64), so a viewer that substitutes fonts picks a leaning one.
   std::string italic_angle;
   append_pdf_number(italic_angle, metrics.italic_angle);
   const char* flags =
       metrics.italic_angle != 0 ? " /Flags 68 /FontBBox [" : " /Flags 4 /FontBBox [";
-  file.object("<< /Type /FontDescriptor /FontName /" + name + flags +
-              std::to_string(metrics.bbox[0]) + ' ' + std::to_string(metrics.bbox[1]) + ' ' +
-              std::to_string(metrics.bbox[2]) + ' ' + std::to_string(metrics.bbox[3]) +
-              "] /ItalicAngle " + italic_angle + " /Ascent " + std::to_string(metrics.ascent) +
-              " /Descent " + std::to_string(metrics.descent) + " /CapHeight " +
-              std::to_string(metrics.cap_height) + " /StemV 80 /FontFile2 " + pdf_ref(m + 3) +
-              " >>");
+  file.object(m + 2, "<< /Type /FontDescriptor /FontName /" + name + flags +
+                         std::to_string(metrics.bbox[0]) + ' ' + std::to_string(metrics.bbox[1]) +
+                         ' ' + std::to_string(metrics.bbox[2]) + ' ' +
+                         std::to_string(metrics.bbox[3]) + "] /ItalicAngle " + italic_angle +
+                         " /Ascent " + std::to_string(metrics.ascent) + " /Descent " +
+                         std::to_string(metrics.descent) + " /CapHeight " +
+                         std::to_string(metrics.cap_height) + " /StemV 80 /FontFile2 " +
+                         pdf_ref(m + 3) + " >>");
   std::string length = std::to_string(program.size());
-  file.object("<< /Length " + length + " /Length1 " + length + " >>", program);
+  file.object(m + 3, "<< /Length " + length + " /Length1 " + length + " >>", program);
   std::string map = to_unicode_map(usage);
-  file.object("<< /Length " + std::to_string(map.size()) + " >>", map);
+  file.object(m + 4, "<< /Length " + std::to_string(map.size()) + " >>", map);
 }
+
+// Writes a PDF a page at a time: each page is drawn, compressed and written as it comes,
+// then forgotten. The fonts list the glyphs drawn, so they and the resources every page
+// shares are written last.
+class PdfWriter {
+ public:
+  PdfWriter(Shaper& shaper, std::string_view title, bool compress, Paper paper)
+      : shaper_(shaper), size_(paper_geometry(paper).page) {
+    auto space_word = shaper.word(" ");
+    // A font without a space glyph still separates words, with its missing-glyph box.
+    space_ = space_word->glyphs.empty() ? Glyph{FontKey::Latin, 0, shaper.space()}
+                                        : space_word->glyphs.front();
+    if (compress) deflater_.emplace();
+    media_box_ = "[0 0 " + pdf_number(size_.width) + ' ' + pdf_number(size_.height) + ']';
+    const int catalog = file_.reserve();
+    pages_ = file_.reserve();
+    const int info = file_.reserve();
+    resources_ = file_.reserve();
+    file_.object(catalog, "<< /Type /Catalog /Pages " + pdf_ref(pages_) + " >>");
+    file_.object(info, title.empty()
+                           ? "<< /Producer (fennel) >>"
+                           : "<< /Producer (fennel) /Title " + pdf_text_string(title) + " >>");
+  }
+
+  void add_page(const Page& page) {
+    std::string content = page_content(page, size_.height, shaper_, space_, usage_);
+    bool compressed = false;
+    // Without memory for the compressor the page is still written, uncompressed.
+    if (deflater_) {
+      if (auto packed = deflater_->deflate(content)) {
+        content = std::move(*packed);
+        compressed = true;
+      }
+    }
+    const int object = file_.reserve();
+    const int contents = file_.reserve();
+    if (!kids_.empty()) kids_ += ' ';
+    kids_ += pdf_ref(object);
+    ++page_count_;
+    file_.object(object, "<< /Type /Page /Parent " + pdf_ref(pages_) + " /MediaBox " + media_box_ +
+                             " /Resources " + pdf_ref(resources_) + " /Contents " +
+                             pdf_ref(contents) + " >>");
+    const std::string length = std::to_string(content.size());
+    file_.object(contents,
+                 compressed ? "<< /Length " + length + " /Filter /FlateDecode >>"
+                            : "<< /Length " + length + " >>",
+                 content);
+  }
+
+  std::string finish() && {
+    std::vector<std::pair<FontKey, int>> fonts;
+    for (FontKey key : kFontKeys) {
+      const GlyphUsage& usage = usage_[static_cast<std::size_t>(key)];
+      if (usage.empty()) continue;
+      const int first = file_.reserve();
+      for (int more = 1; more < 5; ++more) file_.reserve();
+      write_font(file_, shaper_.font(key), usage, first);
+      fonts.emplace_back(key, first);
+    }
+    file_.object(resources_, font_resources(fonts));
+    file_.object(pages_, "<< /Type /Pages /Count " + std::to_string(page_count_) + " /Kids [" +
+                             kids_ + "] >>");
+    return std::move(file_).finish();
+  }
+
+ private:
+  Shaper& shaper_;
+  PageSize size_;
+  Glyph space_;
+  std::optional<Deflater> deflater_;
+  std::string media_box_;
+  PdfFile file_;
+  int pages_ = 0;
+  int resources_ = 0;
+  FontUsage usage_;
+  std::string kids_;
+  std::size_t page_count_ = 0;
+};
 
 }  // namespace
 
-std::string write_pdf(std::vector<Page> pages, Shaper& shaper, std::string_view title,
+std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::string_view title,
                       bool compress, Paper paper) {
-  const PageSize size = paper_geometry(paper).page;
-  auto space_word = shaper.word(" ");
-  // A font without a space glyph still separates words, with its missing-glyph box.
-  const Glyph space = space_word->glyphs.empty() ? Glyph{FontKey::Latin, 0, shaper.space()}
-                                                 : space_word->glyphs.front();
-
-  // Font objects list the glyphs drawn, so every page is drawn before anything is written.
-  FontUsage usage;
-  std::optional<Deflater> deflater;
-  if (compress) deflater.emplace();
-  std::vector<Content> contents;
-  contents.reserve(pages.size());
-  std::size_t expected_size = 4096 + pages.size() * 256;
-  for (Page& page : pages) {
-    Content content{page_content(page, size.height, shaper, space, usage)};
-    // Drawn, a page's lines are no longer needed: a long script never holds them and its
-    // page contents at once.
-    std::vector<Line>().swap(page.lines);
-    if (deflater) {
-      // Without memory for the compressor the page is still written, uncompressed.
-      if (auto packed = deflater->deflate(content.bytes)) content = {std::move(*packed), true};
-    }
-    expected_size += content.bytes.size();
-    contents.push_back(std::move(content));
-  }
-  std::vector<FontKey> used;
-  for (FontKey key : kFontKeys) {
-    if (!usage[static_cast<std::size_t>(key)].empty()) {
-      used.push_back(key);
-      // A subset is a small part of the file.
-      expected_size += shaper.font(key).bytes().size() / 4 + 4096;
-    }
-  }
-
-  const int font_count = static_cast<int>(used.size());
-  const int first_page = 4 + 5 * font_count;
-  PdfFile file(expected_size);
-  file.object("<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (std::size_t j = 0; j < pages.size(); ++j) {
-    if (j > 0) kids += ' ';
-    kids += pdf_ref(first_page + 2 * static_cast<int>(j));
-  }
-  file.object("<< /Type /Pages /Count " + std::to_string(pages.size()) + " /Kids [" + kids +
-              "] >>");
-  file.object(title.empty() ? "<< /Producer (fennel) >>"
-                            : "<< /Producer (fennel) /Title " + pdf_text_string(title) + " >>");
-  for (int k = 0; k < font_count; ++k) {
-    FontKey key = used[static_cast<std::size_t>(k)];
-    write_font(file, shaper.font(key), usage[static_cast<std::size_t>(key)], 4 + 5 * k);
-  }
-  std::string resources = font_resources(used, 4);
-  const std::string media_box =
-      "[0 0 " + pdf_number(size.width) + ' ' + pdf_number(size.height) + ']';
-  for (std::size_t j = 0; j < pages.size(); ++j) {
-    int object = first_page + 2 * static_cast<int>(j);
-    file.object("<< /Type /Page /Parent 2 0 R /MediaBox " + media_box + " /Resources " + resources +
-                " /Contents " + pdf_ref(object + 1) + " >>");
-    const Content& content = contents[j];
-    std::string length = std::to_string(content.bytes.size());
-    file.object(content.compressed ? "<< /Length " + length + " /Filter /FlateDecode >>"
-                                   : "<< /Length " + length + " >>",
-                content.bytes);
-  }
-  return std::move(file).finish();
+  PdfWriter writer(shaper, title, compress, paper);
+  for (const Page& page : pages) writer.add_page(page);
+  return std::move(writer).finish();
 }
 
 std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptions& options) {
-  LayoutResult result = engine.layout(elements, LayoutOptions{options.numbers, options.paper});
-  std::vector<Page> pages;
-  pages.reserve(result.pages.size() + 1);
+  PdfWriter writer(engine.shaper(), options.title, options.compress, options.paper);
   if (auto title_page = engine.title_page(options.title, options.title_page, options.paper)) {
-    pages.push_back(std::move(*title_page));
+    writer.add_page(*title_page);
   }
-  for (Page& page : result.pages) pages.push_back(std::move(page));
-  return write_pdf(std::move(pages), engine.shaper(), options.title, options.compress,
-                   options.paper);
+  engine.layout_pages(elements, LayoutOptions{options.numbers, options.paper},
+                      [&writer](Page page) { writer.add_page(page); });
+  return std::move(writer).finish();
 }
 
 std::string missing_scripts_message(const std::vector<std::string>& scripts) {

@@ -611,6 +611,20 @@ TEST_F(EngineTest, PageBookkeepingHoldsForRandomScripts) {
     for (int i = 0; i < n; ++i) t += words[random() % words.size()] + (random() % 9 ? " " : "\n");
     return t;
   };
+  // Laid out a page at a time by an engine that has wrapped nothing yet, every script
+  // gives the same pages.
+  const std::unique_ptr<Engine> streaming = make_test_engine();
+  const auto streamed = [&streaming](const ElementList& script, LayoutOptions options) {
+    LayoutResult result;
+    result.page_of = streaming->layout_pages(
+        script, options, [&result](Page page) { result.pages.push_back(std::move(page)); });
+    return result;
+  };
+  // A chain of headings that each hold the next reaches far ahead of the page.
+  ElementList headings(300, el(T::SceneHeading, "int. a"));
+  headings.push_back(el(T::Character, "anna"));
+  headings.push_back(el(T::Dialogue, one_word_lines(40)));
+  EXPECT_EQ(layout_to_json(streamed(headings, {})), layout_to_json(engine->layout(headings)));
   for (int round = 0; round < 150; ++round) {
     ElementList script;
     const int count = std::uniform_int_distribution(1, 90)(random);
@@ -622,6 +636,7 @@ TEST_F(EngineTest, PageBookkeepingHoldsForRandomScripts) {
     SCOPED_TRACE(round);
     const LayoutResult result = engine->layout(script, {round % 2 == 0});
     ASSERT_EQ(result.page_of.size(), script.size());
+    EXPECT_EQ(layout_to_json(streamed(script, {round % 2 == 0})), layout_to_json(result));
     std::vector<int> first_page_with_line(script.size(), 0);
     for (const Page& page : result.pages) {
       EXPECT_EQ(page.number, &page - result.pages.data() + 1);

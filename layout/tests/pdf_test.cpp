@@ -198,30 +198,33 @@ TEST_F(PdfTest, EnglishScriptWithATitle) {
                         el(ElementType::Action, "Anna pours tea."),
                         el(ElementType::Character, "anna"), el(ElementType::Dialogue, "Sit.")};
   ParsedPdf file(pdf(script, {.title = "R\xC3\xA9"}));
-  // One font (4 to 8), the title page (9, 10), the script page (11, 12).
-  ASSERT_EQ(file.count(), 12);
+  // The resources every page shares (4), the title page (5, 6), the script page (7, 8),
+  // then the one font (9 to 13), written once every page has been drawn.
+  ASSERT_EQ(file.count(), 13);
   EXPECT_EQ(file.dict(1), "<< /Type /Catalog /Pages 2 0 R >>");
-  EXPECT_EQ(file.dict(2), "<< /Type /Pages /Count 2 /Kids [9 0 R 11 0 R] >>");
+  EXPECT_EQ(file.dict(2), "<< /Type /Pages /Count 2 /Kids [5 0 R 7 0 R] >>");
   EXPECT_EQ(file.dict(3), "<< /Producer (fennel) /Title <FEFF005200E9> >>");
+  EXPECT_EQ(file.dict(4), "<< /Font << /F0 9 0 R >> >>");
   // A subset: the six-letter tag, "+", then the font's name.
   std::smatch tag;
-  const std::string type0 = file.dict(4);
+  const std::string type0 = file.dict(9);
   ASSERT_TRUE(std::regex_search(type0, tag, std::regex("/BaseFont /([A-Z]{6})\\+")))
-      << file.dict(4);
+      << file.dict(9);
   const std::string name = tag[1].str() + "+CourierPrime";
-  EXPECT_EQ(file.dict(4),
+  EXPECT_EQ(file.dict(9),
             "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                " /Encoding /Identity-H /DescendantFonts [5 0 R] /ToUnicode 8 0 R >>");
+                " /Encoding /Identity-H /DescendantFonts [10 0 R] /ToUnicode 13 0 R >>");
   EXPECT_TRUE(std::regex_match(
-      file.dict(5), std::regex("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + tag[1].str() +
-                               "\\+CourierPrime /CIDSystemInfo "
-                               "<< /Registry \\(Adobe\\) /Ordering \\(Identity\\) /Supplement 0 >> "
-                               "/FontDescriptor 6 0 R /DW 1000 /W \\[(\\d+ \\[599.609\\] ?)+\\] "
-                               "/CIDToGIDMap /Identity >>")))
-      << file.dict(5);
-  EXPECT_EQ(file.dict(6), "<< /Type /FontDescriptor /FontName /" + name +
-                              " /Flags 4 /FontBBox [-371 -257 1568 892] /ItalicAngle 0 /Ascent "
-                              "781 /Descent -342 /CapHeight 580 /StemV 80 /FontFile2 7 0 R >>");
+      file.dict(10),
+      std::regex("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + tag[1].str() +
+                 "\\+CourierPrime /CIDSystemInfo "
+                 "<< /Registry \\(Adobe\\) /Ordering \\(Identity\\) /Supplement 0 >> "
+                 "/FontDescriptor 11 0 R /DW 1000 /W \\[(\\d+ \\[599.609\\] ?)+\\] "
+                 "/CIDToGIDMap /Identity >>")))
+      << file.dict(10);
+  EXPECT_EQ(file.dict(11), "<< /Type /FontDescriptor /FontName /" + name +
+                               " /Flags 4 /FontBBox [-371 -257 1568 892] /ItalicAngle 0 /Ascent "
+                               "781 /Descent -342 /CapHeight 580 /StemV 80 /FontFile2 12 0 R >>");
   // The font program is the subset of the glyphs drawn, not the whole file.
   const Font& latin = engine_->shaper().font(FontKey::Latin);
   std::vector<std::uint32_t> drawn;
@@ -232,15 +235,15 @@ TEST_F(PdfTest, EnglishScriptWithATitle) {
   std::sort(drawn.begin(), drawn.end());
   drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
   const std::string subset = latin.subset(drawn);
-  EXPECT_EQ(file.dict(7), "<< /Length " + std::to_string(subset.size()) + " /Length1 " +
-                              std::to_string(subset.size()) + " >>");
-  EXPECT_EQ(file.stream(7), subset);
+  EXPECT_EQ(file.dict(12), "<< /Length " + std::to_string(subset.size()) + " /Length1 " +
+                               std::to_string(subset.size()) + " >>");
+  EXPECT_EQ(file.stream(12), subset);
   EXPECT_LT(subset.size(), latin.bytes().size() / 4);
-  EXPECT_NE(file.stream(8).find("beginbfchar"), std::string::npos);
-  EXPECT_EQ(file.dict(9),
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F0 4 0 "
-            "R >> >> /Contents 10 0 R >>");
-  EXPECT_TRUE(file.dict(10).ends_with(" /Filter /FlateDecode >>"));
+  EXPECT_NE(file.stream(13).find("beginbfchar"), std::string::npos);
+  EXPECT_EQ(file.dict(5),
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R /Contents 6 0 "
+            "R >>");
+  EXPECT_TRUE(file.dict(6).ends_with(" /Filter /FlateDecode >>"));
 
   // Latin text at its nominal advances needs no corrections inside the glyph arrays.
   for (const std::string& content : file.contents()) {
@@ -256,10 +259,11 @@ TEST_F(PdfTest, DocumentInformationAndEmptyDocuments) {
   // Without a title there is no /Title; with no glyph drawn anywhere there are no fonts.
   ParsedPdf empty(pdf({}));
   EXPECT_EQ(empty.dict(3), "<< /Producer (fennel) >>");
-  ASSERT_EQ(empty.count(), 5);
-  EXPECT_EQ(empty.dict(4),
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font <<  >> >> "
-            "/Contents 5 0 R >>");
+  ASSERT_EQ(empty.count(), 6);
+  EXPECT_EQ(empty.dict(4), "<< /Font <<  >> >>");
+  EXPECT_EQ(empty.dict(5),
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R /Contents 6 0 "
+            "R >>");
   ASSERT_EQ(empty.contents().size(), 1u);
   EXPECT_EQ(empty.contents()[0], "BT\n\nET");
 }
@@ -322,13 +326,12 @@ TEST_F(PdfTest, LatinAndTamilOnlyNameTheirFontsByKey) {
                            "\xE0\xAE\xB5\xE0\xAE\xA3\xE0\xAE\x95\xE0\xAF\x8D"
                            "\xE0\xAE\x95\xE0\xAE\xAE\xE0\xAF\x8D, Ravi")};
   ParsedPdf file(pdf(script));
-  ASSERT_EQ(file.count(), 3 + 5 * 2 + 2);
+  ASSERT_EQ(file.count(), 4 + 2 + 5 * 2);
   EXPECT_TRUE(std::regex_search(
-      file.dict(9),
+      file.dict(12),
       std::regex("^<< /Type /Font /Subtype /Type0 /BaseFont /[A-Z]{6}\\+NotoSansTamil ")))
-      << file.dict(9);
-  EXPECT_TRUE(file.dict(14).find("/Resources << /Font << /F0 4 0 R /F2 9 0 R >> >>") !=
-              std::string::npos);
+      << file.dict(12);
+  EXPECT_EQ(file.dict(4), "<< /Font << /F0 7 0 R /F2 12 0 R >> >>");
   // The Tamil word is wrapped in its replacement text; the comma after it is Courier.
   std::string content = file.contents()[0];
   EXPECT_NE(content.find("/Span <</ActualText <FEFF0BB50BA30B950BCD0B950BAE0BCD002C>>> BDC\n/F2 "
@@ -340,7 +343,7 @@ TEST_F(PdfTest, LatinAndTamilOnlyNameTheirFontsByKey) {
 TEST_F(PdfTest, SubsetTagsFollowTheGlyphsDrawn) {
   const auto tag_of = [](const std::string& bytes) {
     std::smatch match;
-    const std::string dict = ParsedPdf(bytes).dict(4);
+    const std::string dict = ParsedPdf(bytes).dict(7);
     return std::regex_search(dict, match, std::regex("/BaseFont /([A-Z]{6})\\+")) ? match[1].str()
                                                                                   : std::string();
   };

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core_operations.h"
+#include "fennel/analysis.h"
 #include "fennel/model.h"
 #include "fennel/storage_keys.h"
 #include "layout_entry_points.h"
@@ -127,6 +128,13 @@ std::string tables_ts() {
   for (const fennel::TitlePageField& field : fennel::kTitlePageFields) {
     out << "  { field: " << quoted(field.json_key) << ", label: " << quoted(field.label) << " },\n";
   }
+  out << "] as const;\n\n"
+         "/** The languages a writer gives an element, with their names, then none. */\n"
+         "export const LANGUAGES = [\n";
+  for (const fennel::LanguageName& language : fennel::kLanguageNames) {
+    out << "  { lang: " << quoted(language.code) << ", label: " << quoted(language.name) << " },\n";
+  }
+  out << "  { lang: null, label: " << quoted(fennel::language_name(std::nullopt)) << " },\n";
   out << "] as const;\n\n"
          "/** The key-value store's keys; a key whose name ends in Prefix is followed by a "
          "script id. */\n"

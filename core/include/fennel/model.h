@@ -84,6 +84,16 @@ inline constexpr TitlePageField kTitlePageFields[] = {
     {&TitlePage::notes, "notes", "Notes"},
 };
 
+// The languages a writer gives an element, by code, with their names.
+struct LanguageName {
+  std::string_view code;  // "ml"
+  std::string_view name;  // "Malayalam"
+};
+inline constexpr LanguageName kLanguageNames[] = {
+    {"en", "English"}, {"ta", "Tamil"},   {"ml", "Malayalam"},
+    {"hi", "Hindi"},   {"kn", "Kannada"}, {"te", "Telugu"},
+};
+
 // A top-level key this version does not know, with its value as compact JSON text,
 // carried unchanged through reading and writing.
 struct ExtraField {

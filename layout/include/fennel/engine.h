@@ -50,6 +50,9 @@ struct LayoutOptions {
   Paper paper = Paper::Letter;
 };
 
+// Takes each page of a layout as soon as it is complete.
+using PageSink = std::function<void(Page page)>;
+
 // Delivers the bytes of a font file by its name (font_file_name), or nothing.
 using FontLoader = std::function<std::optional<std::string>(std::string_view file_name)>;
 // Reads font files from a folder.
@@ -73,6 +76,11 @@ class Engine {
 
   // Pure apart from filling the shaper's word cache.
   LayoutResult layout(const ElementList& elements, LayoutOptions options = {});
+  // The same pages, handed to `take_page` one at a time as each is complete, so a long
+  // script is never held laid out whole. Reads the paragraphs the last layout wrapped but
+  // keeps none itself. Returns the page of each element, as LayoutResult::page_of.
+  std::vector<int> layout_pages(const ElementList& elements, LayoutOptions options,
+                                const PageSink& take_page);
   // The title page (number 0) from the document title and title page record, or nothing
   // when there is neither a title nor any title page text.
   std::optional<Page> title_page(std::string_view title, const std::optional<TitlePage>& page,

@@ -21,12 +21,12 @@ struct PdfOptions {
 };
 
 // Lays the elements out, puts the title page (when one is made) in front of the script
-// pages and writes the file. The bytes of the PDF file.
+// pages and writes the file, a page at a time. The bytes of the PDF file.
 std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptions& options);
 
 // Writes the pages in the order given, each the size of `paper`. Never fails: every page
 // is written.
-std::string write_pdf(std::vector<Page> pages, Shaper& shaper, std::string_view title,
+std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::string_view title,
                       bool compress, Paper paper);
 
 // What the writer is told after an export whose text used scripts no carried font covers:

@@ -5,7 +5,7 @@
 import { useState } from 'preact/hooks';
 import type { ElementEditor } from '../../editor/editor';
 import { isInputMode } from '../../editor/translit';
-import { STORAGE_KEYS, type InputMode } from '../../engine/types';
+import { LANGUAGES, STORAGE_KEYS, type InputMode } from '../../engine/types';
 import { writeSetting, type Store } from '../store';
 import type { MenuEntry } from './menuBar';
 
@@ -57,16 +57,6 @@ export function inputModeEntries(mode: InputMode, choose: (mode: InputMode) => v
     action: () => choose(m.id),
   }));
 }
-
-export const LANGUAGES: readonly { lang: string | null; label: string }[] = [
-  { lang: 'en', label: 'English' },
-  { lang: 'ta', label: 'Tamil' },
-  { lang: 'ml', label: 'Malayalam' },
-  { lang: 'hi', label: 'Hindi' },
-  { lang: 'kn', label: 'Kannada' },
-  { lang: 'te', label: 'Telugu' },
-  { lang: null, label: 'Unset' },
-];
 
 /** The Format menu's "Language" items, marked with the current element's language. */
 export function languageEntries(
