@@ -78,18 +78,17 @@ function hitsAfter(
   expression: RegExp | null,
 ): Hit[] {
   if (!expression || !touched) return hitsIn(tr.doc, expression);
-  const carried = (hit: Hit): Hit | null => {
-    const from = tr.mapping.mapResult(hit.from, 1);
-    const to = tr.mapping.mapResult(hit.to, -1);
-    return from.deleted || to.deleted || to.pos <= from.pos ? null : { from: from.pos, to: to.pos };
-  };
+  // Mapped as bare positions, and a hit the change left where it was keeps its object: a
+  // keystroke with thousands of hits then makes few objects for the collector.
+  const { mapping } = tr;
   const hits: Hit[] = [];
   const after: Hit[] = [];
   for (const hit of old) {
-    const moved = carried(hit);
-    if (!moved) continue;
-    if (moved.to <= touched.from) hits.push(moved);
-    else if (moved.from >= touched.to) after.push(moved);
+    const from = mapping.map(hit.from, 1);
+    const to = mapping.map(hit.to, -1);
+    if (to <= from) continue; // deleted
+    if (to <= touched.from) hits.push(from === hit.from && to === hit.to ? hit : { from, to });
+    else if (from >= touched.to) after.push({ from, to });
   }
   tr.doc.nodesBetween(touched.from, touched.to, (node, offset) => {
     pushHits(hits, node, offset, expression);
