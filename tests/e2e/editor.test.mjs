@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { library, openPage, repo, startApp, stored, openFountain } from './harness.mjs';
+import { library, openPage, repo, startApp, stored, openFountain, until } from './harness.mjs';
 
 const shots = join(repo, 'build/screens');
 const fennel = process.env.FENNEL_BIN ?? join(repo, 'build/bin/fennel');
@@ -389,16 +389,21 @@ describe('the editor screen', () => {
 
     // The outline lists both scenes; choosing one moves the cursor there.
     const scenes = page.getByRole('complementary', { name: 'Scenes' }).getByRole('button');
-    assert.deepEqual(await scenes.allInnerTexts(), ['1\nint. first', '2\next. second']);
+    const listed = () => scenes.allInnerTexts().then((texts) => texts.join('|'));
+    await until(
+      async () => (await listed()) === '1\nint. first|2\next. second',
+      'both scenes in the outline',
+    );
     await scenes.first().click();
     assert.equal(await status(page, 'element'), 'Element Scene Heading');
     await kb.type('X');
     assert.equal(await page.locator('.el-scene_heading').first().innerText(), 'XINT. FIRST');
 
     await page.getByRole('button', { name: 'Fountain' }).click();
-    assert.match(
-      await page.locator('.source-text').innerText(),
-      /^\.Xint\. first[\s\S]*"version": 1/,
+    await until(
+      async () =>
+        /^\.Xint\. first[\s\S]*"version": 1/.test(await page.locator('.source-text').innerText()),
+      'the typed X in the source drawer',
     );
 
     // Typewriter scrolling keeps the caret line in the middle of the scrolling area.

@@ -279,3 +279,17 @@ export async function newScript(page) {
   await page.waitForFunction(() => document.activeElement?.closest('.editor-host'));
   return (await library(page))[0].id;
 }
+
+/**
+ * Polls `check` until it answers something truthy, and returns that. The screen redraws its
+ * views of the whole script a frame after a change, so what the writer typed is read this way.
+ */
+export async function until(check, what, timeout = 10_000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((wake) => setTimeout(wake, 50));
+  }
+}

@@ -11,6 +11,7 @@ import {
   openPage,
   startApp,
   stored,
+  until,
 } from './harness.mjs';
 
 const kScript = `Title: Kettle
@@ -101,16 +102,6 @@ const paths = [
       ),
   },
 ];
-
-async function until(check, what) {
-  const end = Date.now() + 10_000;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((wake) => setTimeout(wake, 50));
-  }
-}
 
 describe('a keystroke made just before a write', () => {
   for (const path of paths) {

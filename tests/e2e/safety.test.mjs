@@ -7,18 +7,8 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { library, openFountain, openPage, startApp } from './harness.mjs';
+import { library, openFountain, openPage, startApp, until } from './harness.mjs';
 import { hasDesktopHost, startHost, withDesktopBridge } from './desktopHost.mjs';
-
-async function until(check, what, timeout = 10_000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((wake) => setTimeout(wake, 50));
-  }
-}
 
 const readText = (path) => (existsSync(path) ? readFileSync(path, 'utf8') : null);
 const savedStatus = (page) => page.locator('[data-status="saved"]').textContent();
