@@ -16,13 +16,13 @@ after(async () => {
   await app?.stop();
 });
 
-function longScript() {
+function longScript({ actionRepeats = 3 } = {}) {
   const lines = [];
   for (let n = 1; n <= kScenes; n++) {
     lines.push(
       `INT. ROOM ${n} - DAY`,
       '',
-      `Action in scene ${n}, long enough to wrap `.repeat(3),
+      `Action in scene ${n}, long enough to wrap `.repeat(actionRepeats),
       '',
     );
     lines.push(`SPEAKER${n % 7}`, `Line ${n}.`, '');
@@ -30,10 +30,10 @@ function longScript() {
   return lines.join('\n');
 }
 
-async function openLong() {
+async function openLong(options) {
   const opened = await openPage(app);
   const { page } = opened;
-  await openFountain(page, 'long.fountain', longScript());
+  await openFountain(page, 'long.fountain', longScript(options));
   await page.waitForFunction(() => document.activeElement?.classList.contains('ProseMirror'));
   const [{ id }] = await library(page);
   return { ...opened, id };
@@ -161,6 +161,33 @@ describe('a long script', () => {
     texts = await savedTexts(page, id);
     assert.deepEqual(texts, ['fresh start']);
     assert.equal(await hiddenBlocks(page), 0);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+  it('comes back to its margins on the first scroll after a jump', async () => {
+    // Tall scenes, so that the blocks kept around a jump reach several screens each way.
+    const { page, problems } = await openLong({ actionRepeats: 12 });
+    await page
+      .locator('.outline-scene')
+      .nth(kScenes - 30)
+      .click();
+    await page.keyboard.type('#');
+    await settle(page);
+    await host(page).evaluate((el) => (el.scrollTop += 1));
+    await settle(page);
+    const reach = await host(page).evaluate((area) => {
+      const box = area.getBoundingClientRect();
+      const shown = [...document.querySelectorAll('.ProseMirror > .el')]
+        .filter((block) => getComputedStyle(block).display !== 'none')
+        .map((block) => block.getBoundingClientRect());
+      return {
+        above: (box.top - shown[0].top) / box.height,
+        below: (shown.at(-1).bottom - box.bottom) / box.height,
+      };
+    });
+    // Fitted to the scroll position, the window reaches a screen and a half each way (and one
+    // block more); the blocks kept around the jump reached more than three.
+    assert.ok(reach.above < 2 && reach.below < 2, `laid out ${JSON.stringify(reach)} screens`);
     assert.deepEqual(problems, []);
     await page.close();
   });

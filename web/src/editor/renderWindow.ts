@@ -29,6 +29,11 @@ const kMarginScreens = 1.5;
  * (a line wrapping, the caret kept in view) leave it alone.
  */
 const kKeepScreens = 0.5;
+/**
+ * How far beyond the visible area the window may reach before a scroll fits it again. A window
+ * fitted by a scroll reaches this far only after scrolling further than `kKeepScreens` allows.
+ */
+const kLoosestScreens = kMarginScreens * 2;
 /** Blocks kept on either side of the selection when it jumps outside the window. */
 const kJumpBlocks = 60;
 
@@ -157,7 +162,12 @@ export class RenderWindow {
     const current = this.range;
     if (current) {
       const [from, to] = this.around(doc, kKeepScreens);
-      if (current[0] <= from && to <= current[1]) return;
+      const [outerFrom, outerTo] = this.around(doc, kLoosestScreens);
+      const covers = current[0] <= from && to <= current[1];
+      // A window stretched by a jump or a long selection costs every keystroke its extra
+      // blocks, so the first scroll after it brings it back to the margins.
+      const loose = current[0] < outerFrom || outerTo < current[1];
+      if (covers && !loose) return;
     }
     this.apply(doc, this.whole(doc, this.around(doc, kMarginScreens)));
   }
