@@ -171,7 +171,11 @@ describe('hits carried through changes', () => {
         continue; // a position the schema does not accept text at
       }
       const doc = editor.view.state.doc;
-      expect(editor.findState().hits).toEqual(hitsIn(doc, matchExpression('an', options)));
+      const { hits, decorations, current } = editor.findState();
+      expect(hits).toEqual(hitsIn(doc, matchExpression('an', options)));
+      const drawn = decorations.find().map((d) => [d.from, d.to, d.spec.current === true]);
+      drawn.sort((x, y) => Number(x[0]) - Number(y[0]));
+      expect(drawn).toEqual(hits.map((h, i) => [h.from, h.to, i === current]));
     }
     editor.destroy();
   });

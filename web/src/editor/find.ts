@@ -135,6 +135,13 @@ function touchedBlocks(tr: Transaction): Hit | null {
   };
 }
 
+/** Whether the decorations cover exactly the hits, in any order. */
+function sameSpans(decorations: readonly Decoration[], hits: readonly Hit[]): boolean {
+  if (decorations.length !== hits.length) return false;
+  const starts = decorations.map((d) => [d.from, d.to] as const).sort((a, b) => a[0] - b[0]);
+  return starts.every(([from, to], i) => from === hits[i]!.from && to === hits[i]!.to);
+}
+
 /**
  * The highlights carried through a change: mapped, redrawn only in the blocks it touched,
  * and the current mark moved to the current hit. Redrawing every highlight on each
@@ -153,13 +160,17 @@ function redecorate(
   const doc = tr.doc;
   let set = tr.docChanged ? old.map(tr.mapping, doc) : old;
   if (touched) {
-    set = set.remove(set.find(touched.from, touched.to));
-    set = set.add(
-      doc,
-      hits
-        .filter((hit) => hit.from >= touched.from && hit.to <= touched.to)
-        .map((hit) => highlight(hit, false)),
-    );
+    const drawn = set.find(touched.from, touched.to);
+    const fresh = hits.filter((hit) => hit.from >= touched.from && hit.to <= touched.to);
+    // Most keystrokes leave the touched blocks' hits where the mapping put them; rebuilding
+    // the set would copy the whole script's worth of highlights for nothing.
+    if (!sameSpans(drawn, fresh)) {
+      set = set.remove(drawn);
+      set = set.add(
+        doc,
+        fresh.map((hit) => highlight(hit, false)),
+      );
+    }
   }
   const isMark = (spec: { current?: boolean }) => spec.current === true;
   const marked = wasCurrent
@@ -178,7 +189,10 @@ function redecorate(
       .map((m) => highlight(m, false)),
   );
   if (hit) {
-    set = set.remove(set.find(hit.from, hit.to, (spec) => spec.current === false));
+    // `find` also answers the highlights that only touch the range: a hit right before or
+    // after this one keeps its own.
+    const plain = set.find(hit.from, hit.to, (spec) => spec.current === false);
+    set = set.remove(plain.filter((d) => d.from === hit.from && d.to === hit.to));
     set = set.add(doc, [highlight(hit, true)]);
   }
   return set;
