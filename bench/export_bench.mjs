@@ -14,6 +14,8 @@ import {
 
 const kBudgetMs = 16;
 const kFirstExportBudgetMs = 1500;
+/** An export takes a few hundred milliseconds, so the keystrokes are gathered over several. */
+const kTypedExports = 10;
 
 const file = process.argv[2];
 if (!file) {
@@ -86,7 +88,9 @@ try {
       true,
     );
   });
-  const warm = await run({ typing: true });
+  const warm = [];
+  for (let i = 0; i < kTypedExports; i++) warm.push((await run({ typing: true })).ms);
+  warm.sort((a, b) => a - b);
   const samples = (await page.evaluate(() => window.__samples)).sort((a, b) => a - b);
   const at = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
   const row = (name, value, budget = '') =>
@@ -97,7 +101,7 @@ try {
     `${cold.ms} ms`,
     `budget ${kFirstExportBudgetMs} ms, ${cold.size} bytes`,
   );
-  row('Export to saved, again', `${warm.ms} ms`);
+  row(`Export to saved, again, median of ${warm.length}`, `${warm[warm.length >> 1]} ms`);
   row(`keystroke to paint during it, median (${samples.length})`, `${at(0.5).toFixed(2)} ms`);
   row('keystroke to paint during it, p95', `${at(0.95).toFixed(2)} ms`, `budget ${kBudgetMs} ms`);
   await page.close();
