@@ -7,7 +7,7 @@
 import { memo } from 'preact/compat';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/elementEditor';
-import type { ElementEditor } from '../../editor/editor';
+import type { ElementEditor, SuggestionKey } from '../../editor/editor';
 import type { Paper } from '../../engine/layout/types';
 import {
   analyzeScript,
@@ -19,7 +19,6 @@ import {
 import {
   ELEMENT_TYPES,
   type Element,
-  type ElementType,
   type ScriptDocument,
   type TitlePage,
 } from '../../engine/types';
@@ -32,7 +31,7 @@ import { useLibrarySave, type BindClose } from '../useLibrarySave';
 import { ViewMenu } from '../viewMenu';
 import type { ViewProps } from '../viewProps';
 import { MenuBar, type Menu } from './menuBar';
-import { detectPlatform, elementShortcut } from './platform';
+import { detectPlatform, elementShortcut, type Platform } from './platform';
 import { menuEntry, RailCommand, useBoundChords, type ScreenCommand } from './screenCommands';
 import {
   estimateOf,
@@ -44,6 +43,7 @@ import {
   type Scene,
 } from './screenFacts';
 import { useExactPages } from './useExactPages';
+import { useCursor, useCursorStore, type Cursor } from './cursor';
 import { useAfterPaint } from './afterPaint';
 import { PadSheet } from './padSheet';
 import { useSheet } from './sheet';
@@ -83,12 +83,6 @@ export interface EditorScreenProps extends ViewProps {
   bindClose: BindClose;
   /** The autosave this script was recovered from, moved aside once the copy's own is written. */
   recoveredFrom?: string;
-}
-
-interface Current {
-  type: ElementType | null;
-  text: string;
-  index: number;
 }
 
 /** A script without a pad gets one empty action to start from. */
@@ -154,19 +148,20 @@ function useRecent(count: number): boolean {
 
 function StatusLine({
   elements,
-  current,
+  cursor,
   enginePages,
   paper,
   mirror,
   savedNow,
 }: {
   elements: readonly Element[];
-  current: Current;
+  cursor: Cursor;
   enginePages: number | null;
   paper: Paper;
   mirror: Mirror;
   savedNow: number;
 }) {
+  const current = useCursor(cursor);
   const justSaved = useRecent(savedNow);
   const estimate = useEstimate(elements, enginePages !== null);
   const facts = useMemo(
@@ -238,6 +233,66 @@ function SourceDrawer({ elements }: { elements: readonly Element[] }) {
   );
 }
 
+/**
+ * What follows the cursor: the suggestion list (pop-up or strip) and the element bar. A
+ * keystroke re-renders these alone, not the screen around them.
+ */
+function CursorTools(props: {
+  cursor: Cursor;
+  padActive: boolean;
+  active: readonly Element[];
+  other: readonly Element[];
+  editor: () => ElementEditor | null;
+  /** Set to the list's key hook on every render. */
+  keyHook: { current: (key: SuggestionKey) => boolean };
+  touch: boolean;
+  platform: Platform;
+  titleOpen: boolean;
+  /** The side panels' states: opening one moves the pop-up. */
+  panels: readonly boolean[];
+  act: (command: (e: ElementEditor) => void) => void;
+}) {
+  const { active, touch, titleOpen, act } = props;
+  const current = useCursor(props.cursor);
+  const suggestions = useSuggestions({
+    document: props.padActive ? 'pad' : 'script',
+    active,
+    other: props.other,
+    type: current.type,
+    text: current.text,
+    index: current.index,
+    hidden: titleOpen,
+    editor: props.editor,
+  });
+  props.keyHook.current = suggestions.key;
+  const [popupPlaced, setPopupPlaced] = useState(true);
+  const cueOf = useMemo(speechCueLookup, []);
+  const cue = cueOf(active, current.index);
+  const dual = cue === null ? null : active[cue]?.dual === true;
+  return (
+    <>
+      <SuggestionPopup
+        suggestions={suggestions}
+        editor={props.editor}
+        touch={touch}
+        measureOn={[current.text, current.index, props.padActive, ...props.panels, titleOpen]}
+        onPlaced={setPopupPlaced}
+      />
+      {(touch || !popupPlaced) && <SuggestionStrip suggestions={suggestions} />}
+      {!titleOpen && (
+        <ElementBar
+          platform={props.platform}
+          touch={touch}
+          current={current.type}
+          dual={dual}
+          setType={(type) => act((e) => e.setType(type))}
+          toggleDual={() => act((e) => e.toggleDual())}
+        />
+      )}
+    </>
+  );
+}
+
 export function EditorScreen(props: EditorScreenProps) {
   const initial = props.document;
   const [title, setTitle] = useState(initial.title);
@@ -248,7 +303,10 @@ export function EditorScreen(props: EditorScreenProps) {
   const elements = live.shown;
   const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
   const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
-  const [current, setCurrent] = useState<Current>({ type: null, text: '', index: -1 });
+  const cursor = useCursorStore();
+  // The suggestion list's key hook as last drawn, for the editors to offer their keys to.
+  const suggestionKeyOf = useRef<(key: SuggestionKey) => boolean>(() => false);
+  const suggestionKey = (key: SuggestionKey) => suggestionKeyOf.current(key);
   // Where the outline cannot sit beside the page it lies over it, so it starts hidden there.
   const [outlineShown, setOutlineShown] = useState(() => !narrowScreen());
   const [drawerShown, setDrawerShown] = useState(false);
@@ -332,7 +390,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const backToScript = () => {
     const script = editor.current;
     if (!script) return;
-    setCurrent(script.current());
+    cursor.set(script.current());
     if (!touch) script.focus();
   };
   const padSheet = useSheet(() => {
@@ -432,20 +490,6 @@ export function EditorScreen(props: EditorScreenProps) {
 
   const padActive = padSheet.state !== 'closed';
   const activeElements = padActive ? pad : elements;
-  const suggestions = useSuggestions({
-    document: padActive ? 'pad' : 'script',
-    active: activeElements,
-    other: padActive ? elements : pad,
-    type: current.type,
-    text: current.text,
-    index: current.index,
-    hidden: titleOpen,
-    editor: active,
-  });
-  const [popupPlaced, setPopupPlaced] = useState(true);
-  const cueOf = useMemo(speechCueLookup, []);
-  const cue = cueOf(activeElements, current.index);
-  const dual = cue === null ? null : activeElements[cue]?.dual === true;
 
   const toggleZen = () => props.setView({ mode: zen ? 'classic' : 'zen' });
   // Every command of the screen, once. Built afresh whenever it is read, so that check marks
@@ -503,7 +547,7 @@ export function EditorScreen(props: EditorScreenProps) {
       setType: ELEMENT_TYPES.map((type, i): ScreenCommand => ({
         label: labelOfType(type),
         shortcut: elementShortcut(platform, i + 1),
-        on: current.type === type,
+        on: cursor.get().type === type,
         run: () => act((e) => e.setType(type)),
       })),
       dual: {
@@ -680,13 +724,13 @@ export function EditorScreen(props: EditorScreenProps) {
             // A new or opened script is ready to type into, on a phone as well.
             autofocus
             typewriter={() => props.typewriter}
-            suggestionKey={suggestions.key}
+            suggestionKey={suggestionKey}
             onReady={(handle) => {
               editor.current = handle;
             }}
             onChange={(list, type, text, index) => {
               // The status line and the element bar follow the cursor in the same frame.
-              setCurrent({ type, text, index });
+              cursor.set({ type, text, index });
               live.later(list);
             }}
           />
@@ -698,13 +742,13 @@ export function EditorScreen(props: EditorScreenProps) {
               inputMode={input.mode}
               autofocus={!touch}
               typewriter={() => props.typewriter}
-              suggestionKey={suggestions.key}
+              suggestionKey={suggestionKey}
               onEditor={(handle) => {
                 padEditor.current = handle;
               }}
               onChange={(list, type, text, index) => {
                 setPad(list);
-                setCurrent({ type, text, index });
+                cursor.set({ type, text, index });
               }}
             />
           )}
@@ -758,28 +802,23 @@ export function EditorScreen(props: EditorScreenProps) {
             />
           )}
         </div>
-        <SuggestionPopup
-          suggestions={suggestions}
+        <CursorTools
+          cursor={cursor}
+          padActive={padActive}
+          active={activeElements}
+          other={padActive ? elements : pad}
           editor={active}
+          keyHook={suggestionKeyOf}
           touch={touch}
-          measureOn={[current.text, current.index, padActive, historyOpen, analysisOpen, titleOpen]}
-          onPlaced={setPopupPlaced}
+          platform={platform}
+          titleOpen={titleOpen}
+          panels={[historyOpen, analysisOpen]}
+          act={act}
         />
-        {(touch || !popupPlaced) && <SuggestionStrip suggestions={suggestions} />}
-        {!titleOpen && (
-          <ElementBar
-            platform={platform}
-            touch={touch}
-            current={current.type}
-            dual={dual}
-            setType={(type) => act((e) => e.setType(type))}
-            toggleDual={() => act((e) => e.toggleDual())}
-          />
-        )}
         {drawerShown && <SourceDrawer elements={elements} />}
         <StatusLine
           elements={elements}
-          current={current}
+          cursor={cursor}
           enginePages={exactPages?.pages ?? null}
           paper={exactPages?.paper ?? props.paper}
           mirror={mirror}
