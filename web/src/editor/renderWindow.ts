@@ -162,12 +162,12 @@ export class RenderWindow {
     const current = this.range;
     if (current) {
       const [from, to] = this.around(doc, kKeepScreens);
-      const [outerFrom, outerTo] = this.around(doc, kLoosestScreens);
-      const covers = current[0] <= from && to <= current[1];
-      // A window stretched by a jump or a long selection costs every keystroke its extra
-      // blocks, so the first scroll after it brings it back to the margins.
-      const loose = current[0] < outerFrom || outerTo < current[1];
-      if (covers && !loose) return;
+      if (current[0] <= from && to <= current[1]) {
+        // A window stretched by a jump or a long selection costs every keystroke its extra
+        // blocks, so the first scroll after it brings it back to the margins.
+        const [outerFrom, outerTo] = this.around(doc, kLoosestScreens);
+        if (outerFrom <= current[0] && current[1] <= outerTo) return;
+      }
     }
     this.apply(doc, this.whole(doc, this.around(doc, kMarginScreens)));
   }

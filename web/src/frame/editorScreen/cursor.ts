@@ -3,28 +3,21 @@
  * keystroke, so it lives outside the screen's state: only what shows it (the suggestions, the
  * element bar, the status line's element) re-renders, before the frame is painted.
  */
-import { useEffect, useMemo, useState } from 'preact/hooks';
-import type { ElementType } from '../../engine/types';
-
-export interface Current {
-  type: ElementType | null;
-  text: string;
-  index: number;
-}
+import { useSyncExternalStore } from 'preact/compat';
+import { useMemo } from 'preact/hooks';
+import type { CurrentElement } from '../../editor/editor';
 
 export interface Cursor {
-  get(): Current;
-  set(next: Current): void;
+  get(): CurrentElement;
+  set(next: CurrentElement): void;
   subscribe(listener: () => void): () => void;
 }
 
-export const kNowhere: Current = { type: null, text: '', index: -1 };
-
-const same = (a: Current, b: Current) =>
+const same = (a: CurrentElement, b: CurrentElement) =>
   a.type === b.type && a.text === b.text && a.index === b.index;
 
-export function makeCursor(initial: Current = kNowhere): Cursor {
-  let value = initial;
+export function makeCursor(): Cursor {
+  let value: CurrentElement = { type: null, text: '', index: -1 };
   const listeners = new Set<() => void>();
   return {
     get: () => value,
@@ -42,17 +35,10 @@ export function makeCursor(initial: Current = kNowhere): Cursor {
 
 /** One cursor for the life of the screen. */
 export function useCursorStore(): Cursor {
-  return useMemo(() => makeCursor(), []);
+  return useMemo(makeCursor, []);
 }
 
 /** The cursor as it is now; the component re-renders whenever it moves. */
-export function useCursor(cursor: Cursor): Current {
-  const [value, setValue] = useState(cursor.get);
-  useEffect(() => {
-    const follow = () => setValue(cursor.get());
-    // A move between the first render and this subscription is caught up here.
-    follow();
-    return cursor.subscribe(follow);
-  }, [cursor]);
-  return value;
+export function useCursor(cursor: Cursor): CurrentElement {
+  return useSyncExternalStore(cursor.subscribe, cursor.get);
 }
