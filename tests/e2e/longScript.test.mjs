@@ -191,4 +191,49 @@ describe('a long script', () => {
     assert.deepEqual(problems, []);
     await page.close();
   });
+  it('highlights the find matches wherever the page is laid out', async () => {
+    const { page, problems } = await openLong();
+    await page.keyboard.press('Control+f');
+    await page.getByRole('textbox', { name: 'Find', exact: true }).fill('Line');
+    const count = page.locator('.find-bar .find-count');
+    await page.waitForFunction(
+      (all) => document.querySelector('.find-bar .find-count')?.textContent?.endsWith(`of ${all}`),
+      kScenes,
+    );
+    const lastSpeech = page.locator('.ProseMirror > .el-dialogue').last();
+    // Only the blocks laid out carry highlights; the rest get theirs when the page reaches them.
+    assert.equal(await lastSpeech.locator('.find-hit').count(), 0);
+    assert.ok((await page.locator('.find-hit').count()) < kScenes / 2);
+    // The first press selects the first match; back from it wraps round to the last one, at
+    // the far end of the script.
+    const field = page.getByRole('textbox', { name: 'Find', exact: true });
+    await field.press('Shift+Enter');
+    await field.press('Shift+Enter');
+    await page
+      .waitForFunction(
+        (all) =>
+          document.querySelector('.find-bar .find-count')?.textContent === `${all} of ${all}`,
+        kScenes,
+        { timeout: 3000 },
+      )
+      .catch(() => {});
+    assert.equal(await count.innerText(), `${kScenes} of ${kScenes}`);
+    assert.equal(await lastSpeech.locator('.find-current').innerText(), 'Line');
+    // Stepping from the find bar brings the match into view, though the page has no focus.
+    const shownInArea = await lastSpeech.locator('.find-current').evaluate((hit) => {
+      const box = hit.getBoundingClientRect();
+      const area = hit.closest('.editor-host').getBoundingClientRect();
+      return box.top >= area.top && box.bottom <= area.bottom;
+    });
+    assert.ok(shownInArea, 'the last match is scrolled into view');
+    // A scroll back to the top draws the highlights there again.
+    await host(page).evaluate((el) => (el.scrollTop = 0));
+    await settle(page);
+    await settle(page);
+    const first = page.locator('.ProseMirror > .el-dialogue').first().locator('.find-hit');
+    assert.equal(await first.innerText(), 'Line');
+    assert.ok(await first.isVisible());
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
 });

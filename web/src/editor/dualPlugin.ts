@@ -7,7 +7,7 @@
  * or dual marks changed, so typing inside an element just carries the markers along.
  */
 import type { Node as PmNode } from 'prosemirror-model';
-import { Plugin, PluginKey } from 'prosemirror-state';
+import { Plugin, PluginKey, type EditorState } from 'prosemirror-state';
 import { Decoration, DecorationSet } from 'prosemirror-view';
 import { dualPairing } from '../engine';
 import type { ElementType } from '../engine/types';
@@ -16,9 +16,18 @@ import { textOnlyChanges } from './textOnly';
 interface DualState {
   signature: string;
   decorations: DecorationSet;
+  /** The indexes of the blocks standing in a column of a pair. */
+  columns: ReadonlySet<number>;
 }
 
 export const dualKey = new PluginKey<DualState>('dual');
+
+/** Whether the block at `index` stands in a column of a dual dialogue pair. */
+export function isDualColumn(state: EditorState, index: number): boolean {
+  return dualKey.getState(state)?.columns.has(index) ?? false;
+}
+
+const kNoColumns: ReadonlySet<number> = new Set();
 
 /** Types and dual marks, which are all the pairing rule looks at. */
 function structureSignature(doc: PmNode): string {
@@ -54,11 +63,13 @@ function drawPairs(doc: PmNode, signature: string): DualState {
     anyDual ||= dual;
     blocks.push({ type: node.type.name as ElementType, text: '', lang: null, dual });
   });
-  if (!anyDual) return { signature, decorations: DecorationSet.empty };
+  if (!anyDual) return { signature, decorations: DecorationSet.empty, columns: kNoColumns };
   const sides = dualPairing(blocks);
   const decorations: Decoration[] = [];
+  const columns = new Set<number>();
   doc.forEach((node, offset, index) => {
     const side = sides[index];
+    if (side) columns.add(index);
     let cls: string | null = side ? `dual-${side}` : null;
     if (!side && node.attrs.dual === true && node.type.name === 'character') cls = 'dual-lone';
     // The left column's last block keeps the usual gap to what follows both columns.
@@ -74,7 +85,7 @@ function drawPairs(doc: PmNode, signature: string): DualState {
       );
     }
   });
-  return { signature, decorations: DecorationSet.create(doc, decorations) };
+  return { signature, decorations: DecorationSet.create(doc, decorations), columns };
 }
 
 export function dualPlugin(): Plugin<DualState> {
@@ -86,7 +97,7 @@ export function dualPlugin(): Plugin<DualState> {
         if (!tr.docChanged) return old;
         const signature = textOnlyChanges(tr) ? old.signature : structureSignature(tr.doc);
         if (signature === old.signature) {
-          return { signature, decorations: old.decorations.map(tr.mapping, tr.doc) };
+          return { ...old, decorations: old.decorations.map(tr.mapping, tr.doc) };
         }
         return drawPairs(tr.doc, signature);
       },

@@ -13,6 +13,7 @@ import { isEscapeHandled, markEscapeHandled } from '../frame/escape';
 import { makeIdsUnique } from '../engine';
 import type { Element, ElementType, InputMode } from '../engine/types';
 import { dualPlugin } from './dualPlugin';
+import { drawnDecorations } from './drawnDecorations';
 import * as find from './find';
 import { idsPlugin } from './ids';
 import {
@@ -26,9 +27,9 @@ import {
 } from './keys';
 import { pageMarksPlugin, sceneNumbersPlugin, setExactBreaks, type PageBreak } from './pageMarks';
 import { currentLanguage, setLanguage } from './language';
-import { marksPlugin } from './marksPlugin';
+import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
 import { handlePaste } from './paste';
-import { placeholderPlugin } from './placeholder';
+import { placeholderDecorations, placeholderPlugin } from './placeholder';
 import { RenderWindow } from './renderWindow';
 import { docFromElements, editorSchema, elementsFromDoc } from './schema';
 import { finishPendingWord, inputModeOf, setInputMode, translitPlugin } from './translit';
@@ -86,6 +87,8 @@ export class ElementEditor {
   private readonly window: RenderWindow | null;
   /** The last change was an element boundary, so the next one starts an undo step. */
   private afterBoundary = false;
+  /** The render window is being fitted to a state that is drawn next. */
+  private preparing = false;
 
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
@@ -106,6 +109,10 @@ export class ElementEditor {
       elementKeymap(),
       baseKeys(),
       documentEnds(),
+      drawnDecorations(
+        [presentationMarkDecorations, find.findDecorations, placeholderDecorations],
+        () => this.window?.shown() ?? null,
+      ),
     );
     this.list = elementsFromDoc(doc, this.cache);
     // Assigned before the view draws its first state, which goes through `apply` already.
@@ -132,7 +139,7 @@ export class ElementEditor {
       },
     );
     const host = mount.closest<HTMLElement>('.editor-host, .pad-editor-host');
-    this.window = host ? new RenderWindow(this.view, host) : null;
+    this.window = host ? new RenderWindow(this.view, host, () => this.windowMoved()) : null;
     this.report();
   }
 
@@ -167,10 +174,14 @@ export class ElementEditor {
     if (!this.destroyed) find.setQuery(this.view, query, options);
   };
   findStep = (by: 1 | -1) => {
-    if (!this.destroyed) find.step(this.view, by);
+    if (this.destroyed) return;
+    find.step(this.view, by);
+    this.revealSelection();
   };
   replaceCurrent = (replacement: string) => {
-    if (!this.destroyed) find.replaceCurrent(this.view, replacement);
+    if (this.destroyed) return;
+    find.replaceCurrent(this.view, replacement);
+    this.revealSelection();
   };
   /** Replaces every match of the query set on this editor; answers how many. */
   replaceAll = (replacement: string): number =>
@@ -264,13 +275,23 @@ export class ElementEditor {
     if (this.window) {
       const mapping = new Mapping();
       for (const t of transactions) mapping.appendMapping(t.mapping);
-      this.window.prepare(this.view.state, state, (pos) => mapping.map(pos));
+      this.preparing = true;
+      try {
+        this.window.prepare(this.view.state, state, (pos) => mapping.map(pos));
+      } finally {
+        this.preparing = false;
+      }
     }
     this.view.updateState(state);
     this.window?.drawn();
     const docChanged = transactions.some((t) => t.docChanged);
     if (docChanged) this.list = elementsFromDoc(state.doc, this.cache);
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
+  }
+
+  /** What is drawn only inside the render window follows it; a state about to be drawn sees it anyway. */
+  private windowMoved(): void {
+    if (!this.preparing && !this.destroyed) this.view.updateState(this.view.state);
   }
 
   private report(): void {
@@ -299,6 +320,21 @@ export class ElementEditor {
         },
       },
     });
+  }
+
+  /**
+   * Brings the selection into view. The editor does so itself only while the page holds the
+   * browser's selection, which the find bar's field has while the writer steps through matches.
+   */
+  private revealSelection(): void {
+    if (this.typewriterScroll(this.view)) return;
+    const area = this.view.dom.closest<HTMLElement>('.editor-host, .pad-editor-host');
+    if (!area) return;
+    const { top, bottom } = this.view.coordsAtPos(this.view.state.selection.head);
+    const box = area.getBoundingClientRect();
+    const room = Math.min(area.clientHeight * kTopRoomShare, kTopRoomMaxPx);
+    if (top < box.top + room) area.scrollTop += top - box.top - room;
+    else if (bottom > box.bottom - room) area.scrollTop += bottom - box.bottom + room;
   }
 
   private scrollNearTop(pos: number): void {

@@ -43,6 +43,8 @@ type FindMeta =
 
 export const findKey = new PluginKey<FindState>('find');
 
+export const findDecorations = (state: EditorState) => findKey.getState(state)?.decorations;
+
 /** The match expression; null for an empty query, which finds nothing. */
 export function matchExpression(query: string, options: FindOptions): RegExp | null {
   if (query === '') return null;
@@ -268,9 +270,6 @@ export function findPlugin(): Plugin<FindState> {
         }
         return old;
       },
-    },
-    props: {
-      decorations: (state) => findKey.getState(state)?.decorations,
     },
   });
 }

@@ -8,7 +8,7 @@
  * boneyard that could run on from one element into the next.
  */
 import type { Node as PmNode } from 'prosemirror-model';
-import { Plugin, PluginKey, type Transaction } from 'prosemirror-state';
+import { Plugin, PluginKey, type EditorState, type Transaction } from 'prosemirror-state';
 import { Decoration, DecorationSet } from 'prosemirror-view';
 import {
   MARK_BOLD,
@@ -29,6 +29,9 @@ interface MarksState {
 }
 
 export const marksKey = new PluginKey<MarksState>('presentationMarks');
+
+export const presentationMarkDecorations = (state: EditorState) =>
+  marksKey.getState(state)?.decorations;
 
 /** Characters every mark is made of: a text without any is not sent to the engine. */
 const MAY_HOLD_MARKS = /[*_\\[/#=>]/;
@@ -125,6 +128,5 @@ export function marksPlugin(): Plugin<MarksState> {
       init: (_config, state) => readAll(state.doc),
       apply: (tr, old) => (tr.docChanged ? update(tr, old) : old),
     },
-    props: { decorations: (state) => marksKey.getState(state)?.decorations },
   });
 }

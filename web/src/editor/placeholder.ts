@@ -1,10 +1,12 @@
 /** An empty element shows its type key as a faint placeholder (drawn by the style sheet). */
 import type { Node as PmNode } from 'prosemirror-model';
-import { Plugin, PluginKey, type Transaction } from 'prosemirror-state';
+import { Plugin, PluginKey, type EditorState, type Transaction } from 'prosemirror-state';
 import { Decoration, DecorationSet } from 'prosemirror-view';
 import { textOnlyChanges } from './textOnly';
 
 export const placeholderKey = new PluginKey<DecorationSet>('placeholder');
+
+export const placeholderDecorations = (state: EditorState) => placeholderKey.getState(state);
 
 function placeholder(node: PmNode, offset: number): Decoration {
   return Decoration.node(offset, offset + node.nodeSize, {
@@ -45,6 +47,5 @@ export function placeholderPlugin(): Plugin<DecorationSet> {
       init: (_config, state) => emptyBlocks(state.doc),
       apply: (tr, old) => (tr.docChanged ? update(tr, old) : old),
     },
-    props: { decorations: (state) => placeholderKey.getState(state) },
   });
 }

@@ -18,6 +18,7 @@
 import type { Node as PmNode } from 'prosemirror-model';
 import type { EditorState } from 'prosemirror-state';
 import type { EditorView } from 'prosemirror-view';
+import { isDualColumn } from './dualPlugin';
 
 /** Scripts shorter than this are laid out whole. */
 export const kWindowMinBlocks = 400;
@@ -59,9 +60,14 @@ export class RenderWindow {
   private readonly resize: ResizeObserver | null;
   private readonly look: MutationObserver | null;
 
+  /**
+   * `moved` is told after the window changed on its own (a scroll, a resize, a change of look,
+   * a redraw that left the page out of step), for what is drawn only inside it.
+   */
   constructor(
     private readonly view: EditorView,
     private readonly host: HTMLElement,
+    private readonly moved: () => void = () => {},
   ) {
     this.scope = `render-window-${++windows}`;
     view.dom.setAttribute('data-render-window', this.scope);
@@ -118,7 +124,7 @@ export class RenderWindow {
       from = Math.min(from, low);
       to = Math.max(to, high);
     }
-    this.apply(next.doc, this.whole(next.doc, [from, to]));
+    this.apply(next.doc, this.whole(next, [from, to]));
   }
 
   /** After the editor drew a state: the rules address blocks by position among the page's children. */
@@ -169,7 +175,7 @@ export class RenderWindow {
         if (outerFrom <= current[0] && current[1] <= outerTo) return;
       }
     }
-    this.apply(doc, this.whole(doc, this.around(doc, kMarginScreens)));
+    this.apply(doc, this.whole(this.view.state, this.around(doc, kMarginScreens)));
   }
 
   /** The blocks within `screens` heights of the visible area, and the selection's blocks. */
@@ -199,12 +205,12 @@ export class RenderWindow {
   }
 
   /** Clamps the run and keeps dual dialogue columns whole, since they are laid out as one. */
-  private whole(doc: PmNode, [from, to]: Range): Range | null {
+  private whole(state: EditorState, [from, to]: Range): Range | null {
+    const { doc } = state;
     from = Math.max(0, from);
     to = Math.min(doc.childCount, to);
-    const dom = this.view.dom.children;
-    while (from > 0 && isColumn(dom[from])) from--;
-    while (to < doc.childCount && isColumn(dom[to])) to++;
+    while (from > 0 && isDualColumn(state, from)) from--;
+    while (to < doc.childCount && isDualColumn(state, to)) to++;
     return from === 0 && to === doc.childCount ? null : [from, to];
   }
 
@@ -217,11 +223,12 @@ export class RenderWindow {
     // Blocks about to leave the layout are measured while they still have boxes.
     if (this.range && this.measured) this.measure(this.view.state.doc, this.range);
     this.range = range;
-    if (!range) {
-      this.style.textContent = '';
-      return;
-    }
-    const [from, to] = range;
+    this.style.textContent = range ? this.rules(doc, range) : '';
+    this.moved();
+  }
+
+  /** Hides the blocks outside [from, to) and gives their room to the ones at its ends. */
+  private rules(doc: PmNode, [from, to]: Range): string {
     let above = 0;
     for (let i = 0; i < from; i++) above += this.extentOf(doc.child(i)).advance;
     above += this.extentOf(doc.child(from)).gap;
@@ -237,7 +244,7 @@ export class RenderWindow {
       rules.push(`${root} > :nth-child(n+${to + 1}) { display: none !important; }`);
       rules.push(`${root} > :nth-child(${to}) { margin-bottom: ${px(below)} !important; }`);
     }
-    this.style.textContent = rules.join('\n');
+    return rules.join('\n');
   }
 
   /** Records the extents of the laid-out blocks in [from, to); false when nothing is laid out. */
@@ -306,10 +313,6 @@ export class RenderWindow {
 
 function px(value: number): string {
   return `${Math.max(0, Math.round(value * 100) / 100)}px`;
-}
-
-function isColumn(block: Element | undefined): boolean {
-  return block?.querySelector(':scope > .dual-side:not(.dual-lone)') != null;
 }
 
 /** The index of the top-level block holding a position. */
