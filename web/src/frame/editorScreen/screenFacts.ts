@@ -17,6 +17,25 @@ export interface Scene {
   section?: number;
 }
 
+const kMayOpenRun = 1;
+const kMayBeSection = 2;
+/**
+ * What each element may hold, read once per element: the lists of successive changes share
+ * every element but the one typed in, and the scenes are read again after each of them.
+ */
+const traits = new WeakMap<Element, number>();
+
+function traitsOf(e: Element): number {
+  let found = traits.get(e);
+  if (found === undefined) {
+    found =
+      (e.text.includes('/*') || e.text.includes('[[') ? kMayOpenRun : 0) |
+      (e.type === 'action' && e.text.includes('#') ? kMayBeSection : 0);
+    traits.set(e, found);
+  }
+  return found;
+}
+
 /** Where each section line is, with its depth and its text without the signs. */
 function sectionsOf(elements: readonly Element[]): Map<number, [depth: number, text: string]> {
   const sections = new Map<number, [number, string]>();
@@ -25,8 +44,9 @@ function sectionsOf(elements: readonly Element[]): Map<number, [depth: number, t
   const candidates: number[] = [];
   let runsOn = false;
   elements.forEach((e, index) => {
-    runsOn ||= e.text.includes('/*') || e.text.includes('[[');
-    if (e.type === 'action' && e.text.includes('#')) candidates.push(index);
+    const found = traitsOf(e);
+    runsOn ||= (found & kMayOpenRun) !== 0;
+    if (found & kMayBeSection) candidates.push(index);
   });
   if (candidates.length === 0) return sections;
   const read = runsOn ? elements.map((_, index) => index) : candidates;

@@ -10,6 +10,7 @@ import {
   buildVocabularies,
   completionsFor,
   type Completion,
+  type Completions,
   type Vocabularies,
 } from '../../editor/suggestions';
 import type { Element, ElementType } from '../../engine/types';
@@ -65,8 +66,24 @@ function useVocabularies() {
   };
 }
 
+/**
+ * The list for a query, kept for the next render with the same one: a keystroke draws the list
+ * before the paint and the screen again after it.
+ */
+function useCompletions() {
+  const last = useRef<{ key: unknown[]; completions: Completions } | null>(null);
+  return (vocabularies: Vocabularies, type: ElementType, text: string, index: number) => {
+    const key = [vocabularies, type, text, index];
+    if (last.current?.key.every((part, i) => part === key[i])) return last.current.completions;
+    const completions = completionsFor(vocabularies, type, text, index);
+    last.current = { key, completions };
+    return completions;
+  };
+}
+
 export function useSuggestions(inputs: SuggestionInputs): Suggestions {
   const vocabulariesFor = useVocabularies();
+  const completionsOf = useCompletions();
   const context = `${inputs.document}\n${inputs.type}\n${inputs.index}\n${inputs.text}`;
   const [choice, setChoice] = useState({ context, highlight: 0, navigated: false });
   const [dismissed, setDismissed] = useState<string | null>(null);
@@ -75,7 +92,7 @@ export function useSuggestions(inputs: SuggestionInputs): Suggestions {
   let exact = false;
   if (inputs.type && kOffering.has(inputs.type) && !inputs.hidden && dismissed !== context) {
     const vocabularies = vocabulariesFor(inputs.active, inputs.index, inputs.other);
-    ({ items, exact } = completionsFor(vocabularies, inputs.type, inputs.text, inputs.index));
+    ({ items, exact } = completionsOf(vocabularies, inputs.type, inputs.text, inputs.index));
   }
   const own = choice.context === context ? choice : { highlight: 0, navigated: false };
   const blank = inputs.text.trim() === '';
