@@ -27,6 +27,31 @@ describe('schema', () => {
     ]);
   });
 
+  it('keeps its element list in step with the document through every kind of change', () => {
+    const editor = makeEditor([
+      el('scene_heading', 'INT. HOUSE'),
+      el('action', 'Rain.'),
+      el('character', 'RAVI'),
+      el('dialogue', 'Hello.'),
+    ]);
+    const steps: [string, () => void][] = [
+      ['typing', () => (cursorAt(editor, 1, 5), type(editor, ' More rain.'))],
+      ['a new element', () => press(editor, 'Enter')],
+      ['typing in it', () => type(editor, 'Thunder.')],
+      ['a type change', () => editor.setType('transition')],
+      ['a join', () => (cursorAt(editor, 2, 0), press(editor, 'Backspace'))],
+      ['an undo', () => editor.undo()],
+    ];
+    for (const [name, step] of steps) {
+      const before = editor.elements();
+      step();
+      const after = editor.elements();
+      expect(after, name).toEqual(elementsFromDoc(editor.view.state.doc));
+      // Elements the change left alone are the very same objects.
+      expect(after[0], name).toBe(before[0]);
+    }
+  });
+
   it('renders each block in the block form that paste reads back', () => {
     const editor = makeEditor([
       el('scene_heading', 'int. house'),

@@ -31,7 +31,7 @@ import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
 import { handlePaste } from './paste';
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
 import { RenderWindow } from './renderWindow';
-import { docFromElements, editorSchema, elementsFromDoc } from './schema';
+import { docFromElements, editorSchema, elementsAfter, elementsFromDoc } from './schema';
 import { finishPendingWord, inputModeOf, setInputMode, translitPlugin } from './translit';
 
 export const kHistoryDepth = 100;
@@ -271,13 +271,14 @@ export class ElementEditor {
       if (this.afterBoundary && !isBoundary(tr)) closeHistory(tr);
       this.afterBoundary = isBoundary(tr);
     }
-    const { state, transactions } = this.view.state.applyTransaction(tr);
+    const previous = this.view.state;
+    const { state, transactions } = previous.applyTransaction(tr);
     if (this.window) {
       const mapping = new Mapping();
       for (const t of transactions) mapping.appendMapping(t.mapping);
       this.preparing = true;
       try {
-        this.window.prepare(this.view.state, state, (pos) => mapping.map(pos));
+        this.window.prepare(previous, state, (pos) => mapping.map(pos));
       } finally {
         this.preparing = false;
       }
@@ -285,7 +286,7 @@ export class ElementEditor {
     this.view.updateState(state);
     this.window?.drawn();
     const docChanged = transactions.some((t) => t.docChanged);
-    if (docChanged) this.list = elementsFromDoc(state.doc, this.cache);
+    if (docChanged) this.list = elementsAfter(previous.doc, this.list, state.doc, this.cache);
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
   }
 

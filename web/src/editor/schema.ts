@@ -111,3 +111,32 @@ export function elementsFromDoc(doc: PmNode, cache?: WeakMap<PmNode, Element>): 
   });
   return elements;
 }
+
+/**
+ * The element list of `doc` after a change from `previous`, whose list is `list`: when the
+ * change kept the number of blocks, only the blocks that are not the very same node are looked
+ * at, and an unchanged document keeps its list.
+ */
+export function elementsAfter(
+  previous: PmNode,
+  list: readonly Element[],
+  doc: PmNode,
+  cache: WeakMap<PmNode, Element>,
+): Element[] {
+  const count = doc.childCount;
+  if (previous.childCount !== count || list.length !== count) return elementsFromDoc(doc, cache);
+  let next: Element[] | null = null;
+  for (let i = 0; i < count; i++) {
+    const node = doc.child(i);
+    if (node === previous.child(i)) continue;
+    if (!isElementNode(node)) return elementsFromDoc(doc, cache);
+    let element = cache.get(node);
+    if (element === undefined) {
+      element = elementOfNode(node);
+      cache.set(node, element);
+    }
+    next ??= list.slice();
+    next[i] = element;
+  }
+  return next ?? (list as Element[]);
+}
