@@ -290,7 +290,10 @@ export class ElementEditor {
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
   }
 
-  /** What is drawn only inside the render window follows it; a state about to be drawn sees it anyway. */
+  /**
+   * What is drawn only inside the render window follows it. A state about to be drawn needs no
+   * redraw of its own: the window is fitted to it first.
+   */
   private windowMoved(): void {
     if (!this.preparing && !this.destroyed) this.view.updateState(this.view.state);
   }
