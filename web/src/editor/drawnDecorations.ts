@@ -26,7 +26,7 @@ interface Drawn {
   decorations: DecorationSet;
 }
 
-export const drawnKey = new PluginKey('drawn-decorations');
+const drawnKey = new PluginKey('drawn-decorations');
 
 /** Document positions from the start of block `from` to the end of block `to - 1`. */
 function positionsOf(doc: PmNode, [from, to]: readonly [number, number]): [number, number] {
@@ -49,7 +49,9 @@ function merge(doc: PmNode, sets: readonly DecorationSet[], range: BlockRange): 
   if (range === null && drawn.length <= 1) return drawn[0] ?? DecorationSet.empty;
   const [from, to] = range === null ? [0, doc.content.size] : positionsOf(doc, range);
   const decorations: Decoration[] = [];
-  for (const set of drawn) decorations.push(...set.find(from, to));
+  for (const set of drawn) {
+    for (const decoration of set.find(from, to)) decorations.push(decoration);
+  }
   return DecorationSet.create(doc, decorations);
 }
 
