@@ -12,6 +12,7 @@
 import type { Node as PmNode } from 'prosemirror-model';
 import { Plugin, PluginKey, type EditorState } from 'prosemirror-state';
 import { Decoration, DecorationSet } from 'prosemirror-view';
+import { blockStart } from './renderWindow';
 
 /** One plug-in's decorations as of a state; undefined when the plug-in is not installed. */
 export type DecorationSource = (state: EditorState) => DecorationSet | undefined;
@@ -28,17 +29,6 @@ interface Drawn {
 
 const drawnKey = new PluginKey('drawn-decorations');
 
-/** Document positions from the start of block `from` to the end of block `to - 1`. */
-function positionsOf(doc: PmNode, [from, to]: readonly [number, number]): [number, number] {
-  let start = 0;
-  let end = 0;
-  for (let i = 0; i < to && i < doc.childCount; i++) {
-    if (i === from) start = end;
-    end += doc.child(i).nodeSize;
-  }
-  return [start, end];
-}
-
 function sameRange(a: BlockRange, b: BlockRange): boolean {
   return a === b || (a !== null && b !== null && a[0] === b[0] && a[1] === b[1]);
 }
@@ -47,7 +37,7 @@ function sameRange(a: BlockRange, b: BlockRange): boolean {
 function merge(doc: PmNode, sets: readonly DecorationSet[], range: BlockRange): DecorationSet {
   const drawn = sets.filter((set) => set !== DecorationSet.empty);
   if (range === null && drawn.length <= 1) return drawn[0] ?? DecorationSet.empty;
-  const [from, to] = range === null ? [0, doc.content.size] : positionsOf(doc, range);
+  const [from, to] = range === null ? [0, doc.content.size] : range.map((i) => blockStart(doc, i));
   const decorations: Decoration[] = [];
   for (const set of drawn) {
     for (const decoration of set.find(from, to)) decorations.push(decoration);

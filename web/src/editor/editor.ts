@@ -30,7 +30,7 @@ import { currentLanguage, setLanguage } from './language';
 import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
 import { handlePaste } from './paste';
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
-import { RenderWindow } from './renderWindow';
+import { blockStart, RenderWindow } from './renderWindow';
 import { docFromElements, editorSchema, elementsAfter, elementsFromDoc } from './schema';
 import { finishPendingWord, inputModeOf, setInputMode, translitPlugin } from './translit';
 
@@ -85,10 +85,10 @@ export class ElementEditor {
   private list: Element[];
   private destroyed = false;
   private readonly window: RenderWindow | null;
+  /** The element that scrolls the page, when the editor is mounted in one. */
+  private readonly area: HTMLElement | null;
   /** The last change was an element boundary, so the next one starts an undo step. */
   private afterBoundary = false;
-  /** The render window is being fitted to a state that is drawn next. */
-  private preparing = false;
 
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
@@ -117,6 +117,7 @@ export class ElementEditor {
     this.list = elementsFromDoc(doc, this.cache);
     // Assigned before the view draws its first state, which goes through `apply` already.
     this.window = null;
+    this.area = null;
     this.view = new EditorView(
       { mount },
       {
@@ -138,8 +139,10 @@ export class ElementEditor {
         },
       },
     );
-    const host = mount.closest<HTMLElement>('.editor-host, .pad-editor-host');
-    this.window = host ? new RenderWindow(this.view, host, () => this.windowMoved()) : null;
+    this.area = mount.closest<HTMLElement>('.editor-host, .pad-editor-host');
+    this.window = this.area
+      ? new RenderWindow(this.view, this.area, () => this.view.updateState(this.view.state))
+      : null;
     this.report();
   }
 
@@ -174,14 +177,10 @@ export class ElementEditor {
     if (!this.destroyed) find.setQuery(this.view, query, options);
   };
   findStep = (by: 1 | -1) => {
-    if (this.destroyed) return;
-    find.step(this.view, by);
-    this.revealSelection();
+    if (!this.destroyed) find.step(this.view, by);
   };
   replaceCurrent = (replacement: string) => {
-    if (this.destroyed) return;
-    find.replaceCurrent(this.view, replacement);
-    this.revealSelection();
+    if (!this.destroyed) find.replaceCurrent(this.view, replacement);
   };
   /** Replaces every match of the query set on this editor; answers how many. */
   replaceAll = (replacement: string): number =>
@@ -218,8 +217,7 @@ export class ElementEditor {
   moveToElement(index: number): void {
     const { doc } = this.view.state;
     if (this.destroyed || index < 0 || index >= doc.childCount) return;
-    let pos = 0;
-    for (let i = 0; i < index; i++) pos += doc.child(i).nodeSize;
+    const pos = blockStart(doc, index);
     const tr = this.view.state.tr.setSelection(TextSelection.create(doc, pos + 1));
     this.view.dispatch(tr.scrollIntoView());
     if (!this.callbacks().typewriter?.()) this.scrollNearTop(pos);
@@ -276,26 +274,16 @@ export class ElementEditor {
     if (this.window) {
       const mapping = new Mapping();
       for (const t of transactions) mapping.appendMapping(t.mapping);
-      this.preparing = true;
-      try {
-        this.window.prepare(previous, state, (pos) => mapping.map(pos));
-      } finally {
-        this.preparing = false;
-      }
+      this.window.prepare(previous, state, (pos) => mapping.map(pos));
     }
     this.view.updateState(state);
     this.window?.drawn();
+    if (transactions.some((t) => t.scrolledIntoView) && !this.view.hasFocus()) {
+      this.revealSelection();
+    }
     const docChanged = transactions.some((t) => t.docChanged);
     if (docChanged) this.list = elementsAfter(previous.doc, this.list, state.doc, this.cache);
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
-  }
-
-  /**
-   * What is drawn only inside the render window follows it. A state about to be drawn needs no
-   * redraw of its own: the window is fitted to it first.
-   */
-  private windowMoved(): void {
-    if (!this.preparing && !this.destroyed) this.view.updateState(this.view.state);
   }
 
   private report(): void {
@@ -327,13 +315,13 @@ export class ElementEditor {
   }
 
   /**
-   * Brings the selection into view. The editor does so itself only while the page holds the
-   * browser's selection, which the find bar's field has while the writer steps through matches.
+   * Brings the selection into view for a change that asked for it while the page did not hold
+   * the browser's selection (the find bar's field has it while the writer steps through
+   * matches), which is the only time the view scrolls to it by itself.
    */
   private revealSelection(): void {
-    if (this.typewriterScroll(this.view)) return;
-    const area = this.view.dom.closest<HTMLElement>('.editor-host, .pad-editor-host');
-    if (!area) return;
+    const area = this.area;
+    if (!area || this.typewriterScroll(this.view)) return;
     const { top, bottom } = this.view.coordsAtPos(this.view.state.selection.head);
     const box = area.getBoundingClientRect();
     const room = Math.min(area.clientHeight * kTopRoomShare, kTopRoomMaxPx);
@@ -343,7 +331,7 @@ export class ElementEditor {
 
   private scrollNearTop(pos: number): void {
     const block = this.view.nodeDOM(pos);
-    const area = this.view.dom.closest<HTMLElement>('.editor-host, .pad-editor-host');
+    const area = this.area;
     if (!(block instanceof HTMLElement) || !area) return;
     const offset = block.getBoundingClientRect().top - area.getBoundingClientRect().top;
     const room = Math.min(area.clientHeight * kTopRoomShare, kTopRoomMaxPx);
@@ -352,9 +340,8 @@ export class ElementEditor {
 
   /** With typewriter scrolling on, the caret line is kept in the middle of the scrolling area. */
   private typewriterScroll(view: EditorView): boolean {
-    if (!this.callbacks().typewriter?.()) return false;
-    const area = view.dom.closest<HTMLElement>('.editor-host, .pad-editor-host');
-    if (!area) return false;
+    const area = this.area;
+    if (!area || !this.callbacks().typewriter?.()) return false;
     const caret = view.coordsAtPos(view.state.selection.head);
     const box = area.getBoundingClientRect();
     const offset = (caret.top + caret.bottom) / 2 - (box.top + box.bottom) / 2;

@@ -62,7 +62,7 @@ export class RenderWindow {
 
   /**
    * `moved` is told after the window changed on its own (a scroll, a resize, a change of look,
-   * a redraw that left the page out of step), for what is drawn only inside it.
+   * a redraw that left the page out of step), for what is drawn only inside it to follow.
    */
   constructor(
     private readonly view: EditorView,
@@ -105,7 +105,7 @@ export class RenderWindow {
    */
   prepare(previous: EditorState, next: EditorState, mapping: (pos: number) => number): void {
     if (!this.range) return;
-    if (next.doc.childCount < kWindowMinBlocks) return this.apply(next.doc, null);
+    if (next.doc.childCount < kWindowMinBlocks) return this.apply(next.doc, null, false);
     let [from, to] = this.range;
     if (previous.doc !== next.doc && previous.doc.childCount !== next.doc.childCount) {
       [from, to] = carry(previous.doc, next.doc, [from, to], mapping);
@@ -124,7 +124,7 @@ export class RenderWindow {
       from = Math.min(from, low);
       to = Math.max(to, high);
     }
-    this.apply(next.doc, this.whole(next, [from, to]));
+    this.apply(next.doc, this.whole(next, [from, to]), false);
   }
 
   /** After the editor drew a state: the rules address blocks by position among the page's children. */
@@ -214,8 +214,11 @@ export class RenderWindow {
     return from === 0 && to === doc.childCount ? null : [from, to];
   }
 
-  /** Lays out the blocks of `doc` in `range` (all when null); `doc` may be about to be drawn. */
-  private apply(doc: PmNode, range: Range | null): void {
+  /**
+   * Lays out the blocks of `doc` in `range` (all when null). `doc` may be about to be drawn,
+   * and then what is drawn only inside the window follows without being told.
+   */
+  private apply(doc: PmNode, range: Range | null, onItsOwn = true): void {
     const same =
       range === this.range ||
       (range && this.range && range[0] === this.range[0] && range[1] === this.range[1]);
@@ -224,7 +227,7 @@ export class RenderWindow {
     if (this.range && this.measured) this.measure(this.view.state.doc, this.range);
     this.range = range;
     this.style.textContent = range ? this.rules(doc, range) : '';
-    this.moved();
+    if (onItsOwn) this.moved();
   }
 
   /** Hides the blocks outside [from, to) and gives their room to the ones at its ends. */
@@ -321,6 +324,13 @@ export function blockIndex(doc: PmNode, pos: number): number {
   return Math.min($pos.index(0), doc.childCount - 1);
 }
 
+/** The position at which the top-level block `index` starts (the end of the last for `childCount`). */
+export function blockStart(doc: PmNode, index: number): number {
+  let pos = 0;
+  for (let i = 0; i < index; i++) pos += doc.child(i).nodeSize;
+  return pos;
+}
+
 /** Carries a run of blocks across a change that inserted or removed blocks. */
 function carry(
   before: PmNode,
@@ -328,9 +338,7 @@ function carry(
   [from, to]: Range,
   mapping: (pos: number) => number,
 ): [number, number] {
-  let start = 0;
-  for (let i = 0; i < from; i++) start += before.child(i).nodeSize;
-  let end = start;
-  for (let i = from; i < to; i++) end += before.child(i).nodeSize;
+  const start = blockStart(before, from);
+  const end = blockStart(before, to);
   return [blockIndex(after, mapping(start)), blockIndex(after, mapping(end) - 1) + 1];
 }

@@ -93,6 +93,15 @@ export function docFromElements(schema: Schema, elements: readonly Element[]): P
   return schema.nodes.doc!.create(null, blocks);
 }
 
+function cachedElement(node: PmNode, cache?: WeakMap<PmNode, Element>): Element {
+  let element = cache?.get(node);
+  if (element === undefined) {
+    element = elementOfNode(node);
+    cache?.set(node, element);
+  }
+  return element;
+}
+
 /**
  * The element list of a document. `cache` maps block nodes to the elements made from them;
  * blocks are immutable and shared between successive documents, so after an edit only the
@@ -101,13 +110,7 @@ export function docFromElements(schema: Schema, elements: readonly Element[]): P
 export function elementsFromDoc(doc: PmNode, cache?: WeakMap<PmNode, Element>): Element[] {
   const elements: Element[] = [];
   doc.forEach((node) => {
-    if (!isElementNode(node)) return;
-    let element = cache?.get(node);
-    if (element === undefined) {
-      element = elementOfNode(node);
-      cache?.set(node, element);
-    }
-    elements.push(element);
+    if (isElementNode(node)) elements.push(cachedElement(node, cache));
   });
   return elements;
 }
@@ -130,13 +133,8 @@ export function elementsAfter(
     const node = doc.child(i);
     if (node === previous.child(i)) continue;
     if (!isElementNode(node)) return elementsFromDoc(doc, cache);
-    let element = cache.get(node);
-    if (element === undefined) {
-      element = elementOfNode(node);
-      cache.set(node, element);
-    }
     next ??= list.slice();
-    next[i] = element;
+    next[i] = cachedElement(node, cache);
   }
   return next ?? (list as Element[]);
 }
