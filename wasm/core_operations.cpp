@@ -21,6 +21,7 @@
 #include "fennel/model.h"
 #include "fennel/open_text.h"
 #include "fennel/plaintext.h"
+#include "fennel/printing.h"
 #include "fennel/project.h"
 #include "fennel/pulse.h"
 #include "fennel/record.h"
@@ -446,6 +447,23 @@ const std::vector<CoreOperation>& core_operations() {
        {{"elements", kElements}},
        "number",
        [](const CoreArgs& a) { return std::to_string(page_estimate(a.elements("elements"))); }},
+      {"scriptOutline",
+       {{"elements", kElements}},
+       "OutlineEntry[]",
+       [](const CoreArgs& a) {
+         std::string out = "[";
+         for (const OutlineEntry& entry : script_outline(a.elements("elements"))) {
+           if (out.size() > 1) out += ',';
+           out += "{\"element\":" + std::to_string(entry.element);
+           if (entry.section > 0) {
+             out += ",\"section\":" + std::to_string(entry.section);
+           } else {
+             out += ",\"n\":" + json_string(entry.number);
+           }
+           out += ",\"text\":" + json_string(entry.text) + "}";
+         }
+         return out + "]";
+       }},
       {"estimatedPageBreaks",
        {{"elements", kElements}},
        "EstimatedBreak[]",

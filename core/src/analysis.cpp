@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "fennel/printing.h"
 #include "fennel/text.h"
 
 namespace fennel {
@@ -162,9 +163,12 @@ Analysis analyze(const ElementList& elements) {
   constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
   std::size_t speaker = kNobody;
   std::vector<std::size_t> scene_starts;
+  // Only what the page prints counts: a scene cut into the boneyard has no speakers.
+  Printer printer;
 
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const Element& element = elements[i];
+    if (!is_printed(printer.role_of(element))) continue;
     const int words = word_count(element.text);
     if (element.type == ElementType::SceneHeading) {
       SceneStats scene;
@@ -216,7 +220,9 @@ Analysis analyze(const ElementList& elements) {
 
   for (std::size_t s = 0; s < result.scenes.size(); ++s) {
     const auto first = elements.begin() + static_cast<std::ptrdiff_t>(scene_starts[s]);
-    const auto last = first + 1 + result.scenes[s].elements;
+    const auto last = s + 1 < scene_starts.size()
+                          ? elements.begin() + static_cast<std::ptrdiff_t>(scene_starts[s + 1])
+                          : elements.end();
     result.scenes[s].est_minutes = page_estimate(ElementList(first, last));
 
     std::string name = location_of(result.scenes[s].heading);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fennel/printing.h"
 #include "fennel/text.h"
 
 namespace fennel {
@@ -71,38 +72,82 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
+std::string_view style_name(std::uint8_t style) {
+  static constexpr std::string_view kNames[] = {
+      "",          "Italic",           "Bold",           "Bold+Italic",
+      "Underline", "Italic+Underline", "Bold+Underline", "Bold+Italic+Underline",
+  };
+  return kNames[style & kStyleMask];
+}
+
+// One Text run per stretch of one style.
+void append_runs(std::string& out, std::string_view text, const std::vector<std::uint8_t>& styles) {
+  if (styles.size() != text.size()) {
+    out += "<Text>";
+    append_escaped(out, text);
+    out += "</Text>";
+    return;
+  }
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && styles[end] == styles[i]) ++end;
+    const std::string_view style = style_name(styles[i]);
+    out += "<Text";
+    if (!style.empty()) {
+      out += " Style=\"";
+      out += style;
+      out += '"';
+    }
+    out += '>';
+    append_escaped(out, text.substr(i, end - i));
+    out += "</Text>";
+    i = end;
+  }
+}
+
+struct ParagraphForm {
+  std::string_view alignment;
+  bool new_page = false;
+  std::optional<std::string> number;  // a heading's written scene number
+};
+
 void append_paragraph(std::string& out, std::size_t indent, std::string_view type,
-                      std::string_view alignment, std::string_view text) {
+                      const ParagraphForm& form, std::string_view text,
+                      const std::vector<std::uint8_t>& styles = {}) {
   out.append(indent, ' ');
   out += "<Paragraph Type=\"";
   out += type;
   out += '"';
-  if (!alignment.empty()) {
+  if (!form.alignment.empty()) {
     out += " Alignment=\"";
-    out += alignment;
+    out += form.alignment;
     out += '"';
   }
+  if (form.number) {
+    out += " Number=\"";
+    append_escaped(out, *form.number);
+    out += '"';
+  }
+  if (form.new_page) out += " StartsNewPage=\"Yes\"";
   out += ">\n";
   out.append(indent + 2, ' ');
-  out += "<Text>";
-  append_escaped(out, text);
-  out += "</Text>\n";
+  if (text.empty()) {
+    out += "<Text></Text>";
+  } else {
+    append_runs(out, text, styles);
+  }
+  out += "\n";
   out.append(indent, ' ');
   out += "</Paragraph>\n";
 }
 
-std::string_view strip_parentheses(std::string_view text) {
-  while (!text.empty() && text.front() == '(') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ')') text.remove_suffix(1);
-  return text;
-}
-
-std::string written_text(const Element& element) {
-  if (element.type != ElementType::Parenthetical) return element.text;
-  std::string text = "(";
-  text += trim(element.text);
-  text += ')';
-  return text;
+// A title page value as Final Draft shows it: its marks turned into styles.
+void append_title_paragraph(std::string& out, std::string_view alignment, std::string_view line) {
+  Printer printer({false, false});
+  PrintedElement printed =
+      printer.next(Element{ElementType::Dialogue, std::string(line), {}, false, {}});
+  if (!is_printed(printed.role)) return;
+  append_paragraph(out, 4, "General", {alignment, false}, printed.text, printed.styles);
 }
 
 void append_title_page(std::string& out, std::string_view title,
@@ -124,11 +169,14 @@ void append_title_page(std::string& out, std::string_view title,
       if (!*value || (*value)->empty()) continue;
       for (std::string_view line : split_value_lines(**value)) left.push_back(line);
     }
+    for (const TitlePageEntry& entry : page->more) {
+      for (std::string_view line : split_value_lines(entry.value)) left.push_back(line);
+    }
   }
   if (centred.empty() && left.empty()) return;
   out += "  <TitlePage>\n    <Content>\n";
-  for (std::string_view line : centred) append_paragraph(out, 4, "General", "Center", line);
-  for (std::string_view line : left) append_paragraph(out, 4, "General", "Left", line);
+  for (std::string_view line : centred) append_title_paragraph(out, "Center", line);
+  for (std::string_view line : left) append_title_paragraph(out, "Left", line);
   out += "    </Content>\n  </TitlePage>\n";
 }
 
@@ -249,28 +297,56 @@ std::optional<std::string> attribute(const pugi::xml_node& node, std::string_vie
   return value;
 }
 
-// Text of a paragraph: its Text children's own text, else its own; line breaks read as
-// spaces.
+std::uint8_t style_of_run(const pugi::xml_node& run) {
+  const std::optional<std::string> style = attribute(run, "Style");
+  if (!style) return 0;
+  std::uint8_t bits = 0;
+  std::string_view rest = *style;
+  while (!rest.empty()) {
+    const std::size_t plus = rest.find('+');
+    const std::string_view name = trim(rest.substr(0, plus));
+    if (name == "Bold") bits |= kStyleBold;
+    if (name == "Italic") bits |= kStyleItalic;
+    if (name == "Underline") bits |= kStyleUnderline;
+    if (plus == std::string_view::npos) break;
+    rest.remove_prefix(plus + 1);
+  }
+  return bits;
+}
+
+// Text of a paragraph as Fountain inline text: its Text children's own text, else its own,
+// with what would read as a mark escaped and the runs' styles as emphasis; line breaks read
+// as spaces.
 std::string paragraph_text(const pugi::xml_node& paragraph) {
-  std::string raw;
+  std::string plain;
+  std::vector<std::uint8_t> styles;
   bool has_text_child = false;
+  bool styled = false;
+  auto add = [&](std::string_view raw, std::uint8_t style) {
+    // What no file can hold is left out here, so that the text reads the same once written.
+    const std::string text = valid_text(raw);
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t start = pos;
+      const char32_t c = next_code_point(text, pos);
+      if (!is_xml_char(c)) continue;
+      if (c == '\r' && pos < text.size() && text[pos] == '\n') continue;
+      if (c == '\n') {
+        plain += ' ';
+        styles.push_back(style);
+        continue;
+      }
+      plain.append(text, start, pos - start);
+      styles.insert(styles.end(), pos - start, style);
+    }
+    styled = styled || style != 0;
+  };
   for (const pugi::xml_node& child : paragraph.children("Text")) {
     has_text_child = true;
-    raw += own_text(child);
+    add(own_text(child), style_of_run(child));
   }
-  if (!has_text_child) raw = own_text(paragraph);
-  raw = valid_text(raw);
-  std::string joined;
-  std::size_t pos = 0;
-  for (std::size_t lf = raw.find('\n'); lf != std::string::npos; lf = raw.find('\n', pos)) {
-    std::size_t end = lf > pos && raw[lf - 1] == '\r' ? lf - 1 : lf;
-    joined.append(raw, pos, end - pos);
-    joined += ' ';
-    pos = lf + 1;
-  }
-  if (pos == 0) return std::string(trim(raw));
-  joined.append(raw, pos);
-  return std::string(trim(joined));
+  if (!has_text_child) add(own_text(paragraph), 0);
+  if (!styled) styles.clear();
+  return marked_text(plain, std::move(styles));
 }
 
 // Whether `bytes` are UTF-16, by the byte-order mark or the first "<"; true in
@@ -356,6 +432,8 @@ std::optional<Element> read_paragraph(const pugi::xml_node& paragraph) {
   }
   Element element;
   element.type = *type;
+  if (*type == ElementType::SceneHeading)
+    element.number = written_scene_number(attribute(paragraph, "Number"));
   element.text = *type == ElementType::Parenthetical ? std::string(trim(strip_parentheses(text)))
                                                      : std::move(text);
   return element;
@@ -688,7 +766,16 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
     out += "      </DualDialogue>\n      <Text></Text>\n    </Paragraph>\n";
     block_open = false;
   };
+  // The marks of the text turn into Final Draft's own forms: emphasis into styled runs, a
+  // centred line into a centred paragraph, a page break into the next paragraph's new
+  // page. What the page does not print (notes, the boneyard, sections, synopses) is left
+  // out, as a writer who cut it means.
+  Printer printer({false, false});
+  bool new_page = false;
   for (std::size_t i = 0; i < elements.size(); ++i) {
+    PrintedElement printed = printer.next(elements[i]);
+    if (printed.role == MarkRole::PageBreak) new_page = true;
+    if (!is_printed(printed.role)) continue;
     bool paired = i < pairing.size() && pairing[i].has_value();
     // Each pair has a block of its own: the reader marks only the second cue of a
     // block, so a pair that followed another in the same block would come back single.
@@ -696,11 +783,22 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
         paired && *pairing[i] == DualSide::Left && (i == 0 || pairing[i - 1] != DualSide::Left);
     if (block_open && (!paired || starts_pair)) close_block();
     if (paired && !block_open) {
-      out += "    <Paragraph Type=\"General\">\n      <DualDialogue>\n";
+      out += std::exchange(new_page, false)
+                 ? "    <Paragraph Type=\"General\" StartsNewPage=\"Yes\">\n      <DualDialogue>\n"
+                 : "    <Paragraph Type=\"General\">\n      <DualDialogue>\n";
       block_open = true;
     }
-    append_paragraph(out, block_open ? 8 : 4, paragraph_type(elements[i].type), {},
-                     written_text(elements[i]));
+    if (elements[i].type == ElementType::Parenthetical) {
+      printed.text = "(" + printed.text + ")";
+      if (!printed.styles.empty()) {
+        printed.styles.insert(printed.styles.begin(), 0);
+        printed.styles.push_back(0);
+      }
+    }
+    const ParagraphForm form{printed.role == MarkRole::Centred ? "Center" : "",
+                             std::exchange(new_page, false), elements[i].number};
+    append_paragraph(out, block_open ? 8 : 4, paragraph_type(elements[i].type), form, printed.text,
+                     printed.styles);
   }
   if (block_open) close_block();
   out += "  </Content>\n";
@@ -748,14 +846,29 @@ FdxFile read_document(std::string_view text, pugi::xml_encoding encoding) {
     for (const pugi::xml_node& paragraph : body.children("Paragraph")) {
       pugi::xml_node block = paragraph.child("DualDialogue");
       if (!block) {
-        if (auto element = read_paragraph(paragraph)) file.elements.push_back(*element);
+        if (auto element = read_paragraph(paragraph)) {
+          // Final Draft's own forms read as the marks that print them: a new page as a page
+          // break before the paragraph, a centred action as a centred line.
+          if (attribute(paragraph, "StartsNewPage") == "Yes") {
+            file.elements.push_back(Element{ElementType::Action, "===", {}, false, {}, {}});
+          }
+          if (element->type == ElementType::Action && !element->text.empty() &&
+              attribute(paragraph, "Alignment") == "Center") {
+            element->text = "> " + element->text + " <";
+          }
+          file.elements.push_back(std::move(*element));
+        }
         continue;
       }
       int cues = 0;
+      bool new_page = attribute(paragraph, "StartsNewPage") == "Yes";
       for (const pugi::xml_node& inner : paragraphs_within(block)) {
         auto element = read_paragraph(inner);
         if (!element) continue;
         if (element->type == ElementType::Character && ++cues == 2) element->dual = true;
+        if (std::exchange(new_page, false)) {
+          file.elements.push_back(Element{ElementType::Action, "===", {}, false, {}, {}});
+        }
         file.elements.push_back(std::move(*element));
       }
     }

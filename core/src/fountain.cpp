@@ -1,5 +1,6 @@
 #include "fennel/fountain.h"
 
+#include "fennel/printing.h"
 #include "fennel/text.h"
 
 namespace fennel {
@@ -38,13 +39,6 @@ std::string join_line_breaks(std::string_view text) {
     out.push_back(c == '\n' || c == '\r' ? ' ' : c);
   }
   return out;
-}
-
-std::string_view strip_parentheses(std::string_view text) {
-  text = trim(text);
-  while (!text.empty() && text.front() == '(') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ')') text.remove_suffix(1);
-  return trim(text);
 }
 
 // Characters after a backslash at the start of a line that make the line forced
@@ -86,6 +80,7 @@ std::string_view without_trailing_backslashes(std::string_view text) {
 
 bool has_scene_number(std::string_view text);
 bool ends_like_cue_mark(std::string_view text);
+bool is_line_mark(std::string_view line);
 
 // The end of a cue, heading or transition that the reader strips or reads as a mark
 // ("^", "(CONT'D)", " #1#", a closing "<") is kept by one backslash after it; a text
@@ -142,7 +137,10 @@ std::string element_line(const Element& element, bool in_speech,
     return line;
   }
   if (suffix) body = trim_start(body);
-  line = marker_of(element.type);
+  // A section, synopsis, page break or centred line is written as it reads; forced, it
+  // would read as action that only looks like one.
+  const bool bare_mark = element.type == ElementType::Action && is_line_mark(trim(body));
+  line = bare_mark ? "" : marker_of(element.type);
   // A heading that starts with a dot would be written "..", which reads as an escaped
   // dot and not as a heading; the space keeps it forced and is trimmed on reading.
   const std::string_view shown = suffix ? body : std::string_view(text);
@@ -156,8 +154,17 @@ std::string element_line(const Element& element, bool in_speech,
   return line;
 }
 
-// `rules`: the output rules of the file writer, applied on the way; none for the body.
-FountainBody write_body(const ElementList& elements, OutputRules* rules) {
+// What the printed page adds after the element's text: " (CONT'D)", " #3#".
+std::optional<std::string> printed_suffix(const PrintedElement& printed) {
+  if (!printed.continued && !printed.scene_number) return std::nullopt;
+  std::string suffix;
+  if (printed.continued) suffix = " (CONT'D)";
+  if (printed.scene_number) suffix += " #" + *printed.scene_number + "#";
+  return suffix;
+}
+
+// `printer`: the file writer's, adding what the page adds on the way; none for the body.
+FountainBody write_body(const ElementList& elements, Printer* printer) {
   FountainBody body;
   std::size_t size = 1;
   for (const Element& element : elements) size += element.text.size() + 4;
@@ -167,11 +174,17 @@ FountainBody write_body(const ElementList& elements, OutputRules* rules) {
     const Element& element = elements[i];
     if (i > 0 && is_separated(elements[i - 1].type, element.type)) body.text += '\n';
     const bool in_speech = i > 0 && is_speech_type(elements[i - 1].type);
-    body.text += element_line(element, in_speech, rules ? rules->suffix(element) : none);
+    std::optional<std::string> suffix = printer ? printed_suffix(printer->next(element)) : none;
+    // A written number goes out with its heading whether or not numbers are asked for.
+    if (element.type == ElementType::SceneHeading && element.number &&
+        (!suffix || suffix->find('#') == std::string::npos)) {
+      suffix = suffix.value_or("") + " #" + *element.number + "#";
+    }
+    body.text += element_line(element, in_speech, suffix);
     body.text += '\n';
     if (element.lang && !element.lang->empty()) body.sidecar.lang[i] = *element.lang;
   }
-  if (elements.empty()) body.text.assign(1, '\n');
+  if (body.text.empty()) body.text.assign(1, '\n');
   return body;
 }
 
@@ -223,8 +236,9 @@ bool looks_like_transition(std::string_view line) {
   return false;
 }
 
-// Removes a trailing " #12#" (or " #1A#") scene number with the white space around it.
-std::string_view drop_scene_number(std::string_view text) {
+// Removes a trailing " #12#" (or " #1A#") scene number with the white space around it;
+// `number`, when given, receives it.
+std::string_view drop_scene_number(std::string_view text, std::string_view* number = nullptr) {
   text = trim_end(text);
   if (text.size() < 3 || text.back() != '#') return text;
   const std::size_t open = text.rfind('#', text.size() - 2);
@@ -234,6 +248,7 @@ std::string_view drop_scene_number(std::string_view text) {
   // The character before the opening sign must be white space.
   const std::string_view before = text.substr(0, open);
   if (trim_end(before).size() == before.size()) return text;
+  if (number) *number = text.substr(open + 1, text.size() - open - 2);
   return trim_end(before);
 }
 
@@ -265,20 +280,50 @@ std::string_view read_cue(std::string_view text, bool& dual) {
   return text;
 }
 
-// Drops a trailing scene number, unless an escape keeps it as part of the heading.
-std::string_view read_heading(std::string_view text) {
+// Takes a trailing scene number off into `number`, unless an escape keeps it as part of
+// the heading.
+std::string_view read_heading(std::string_view text, std::optional<std::string>& number) {
   std::string_view whole = trim(text);
   if (take_end_escape(ElementType::SceneHeading, whole)) return whole;
   // The number goes before the leading trim so that an empty numbered heading
   // (". #3#") reads back empty.
-  std::string_view rest = trim(drop_scene_number(text));
+  std::string_view written;
+  std::string_view rest = trim(drop_scene_number(text, &written));
+  if (!trim(written).empty()) number = std::string(trim(written));
   take_end_escape(ElementType::SceneHeading, rest);
   return rest;
+}
+
+// A line that reads as a section, synopsis, page break or centred line: it is printed
+// (or hidden) by its marks and is never a cue, a heading or a transition.
+bool is_line_mark(std::string_view line) {
+  if (line.empty()) return false;
+  return line.front() == '#' || line.front() == '=' ||
+         (line.front() == '>' && line.size() > 1 && line.back() == '<');
+}
+
+// A cue may end in an extension the writer types in any case: "PETE (cont'd)".
+bool is_cue_in_capitals(std::string_view line) {
+  std::string_view name = line;
+  if (!name.empty() && name.back() == '^') name = trim_end(name.substr(0, name.size() - 1));
+  if (!name.empty() && name.back() == ')') {
+    const std::size_t open = name.rfind('(');
+    if (open != std::string_view::npos && open > 0) name = trim_end(name.substr(0, open));
+  }
+  return !name.empty() && is_in_capitals(name);
+}
+
+// The tabs that indent a line of action.
+std::string_view leading_tabs(std::string_view raw) {
+  std::size_t n = 0;
+  while (n < raw.size() && raw[n] == '\t') ++n;
+  return raw.substr(0, n);
 }
 
 // The type the writer gave a line, judged by its marker alone.
 ElementType written_type(std::string_view line) {
   if (is_dialogue_escape(line)) return ElementType::Dialogue;
+  if (is_line_mark(line)) return ElementType::Action;
   switch (line.front()) {
     case '.':
       return ElementType::SceneHeading;
@@ -325,6 +370,15 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
   for (std::size_t i = first; i < lines.size(); ++i) {
     const std::string_view line = trim(lines[i]);
     if (line.empty()) {
+      // A line of two spaces keeps a speech going, as an empty line of it.
+      if (in_speech && lines[i].size() >= 2 &&
+          lines[i].find_first_not_of(' ') == std::string_view::npos) {
+        Element element;
+        element.type = ElementType::Dialogue;
+        elements.push_back(std::move(element));
+        blank_run = 0;
+        continue;
+      }
       blank_before = true;
       in_speech = false;
       ++blank_run;
@@ -341,8 +395,9 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
     std::string_view text = line;
     switch (line.front()) {
       case '.':
-        // An ellipsis keeps its dots; only a single escaped dot loses one.
-        if (line.starts_with("...")) break;
+        // An ellipsis keeps its dots; only a single escaped dot loses one. Inside a
+        // speech a leading dot is text (".45 caliber").
+        if (line.starts_with("...") || in_speech) break;
         text.remove_prefix(1);
         if (line.size() < 2 || line[1] != '.') forced = ElementType::SceneHeading;
         break;
@@ -361,14 +416,22 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
       case '>':
         if (line.size() == 1 || line.back() != '<') forced = ElementType::Transition;
         break;
+      case '#':
+      case '=':
+        break;
       default:
         break;
     }
     if (forced && *forced != ElementType::SceneHeading) text.remove_prefix(1);
+    // What the writer forced to be action is never read as a line mark.
+    const bool forced_action = forced == ElementType::Action;
 
     ElementType type = ElementType::Action;
     if (forced) {
       type = *forced;
+    } else if (line.front() == '>') {
+      // A centred line: never a cue or a line of dialogue.
+      type = ElementType::Action;
     } else if (line.front() == '(' && line.back() == ')') {
       type = ElementType::Parenthetical;
     } else if (in_speech) {
@@ -376,11 +439,13 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
       // speeches run over several lines, and the writer puts consecutive dialogue
       // elements on consecutive lines.
       type = ElementType::Dialogue;
+    } else if (is_line_mark(line)) {
+      type = ElementType::Action;
     } else if (looks_like_scene_heading(line)) {
       type = ElementType::SceneHeading;
     } else if (looks_like_transition(line)) {
       type = ElementType::Transition;
-    } else if (blank_before && is_in_capitals(line) && i + 1 < lines.size() &&
+    } else if (blank_before && is_cue_in_capitals(line) && i + 1 < lines.size() &&
                !is_blank(lines[i + 1])) {
       type = ElementType::Character;
     }
@@ -399,7 +464,7 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
         text = read_cue(trim(text), dual);
         break;
       case ElementType::SceneHeading:
-        text = read_heading(text);
+        text = read_heading(text, element.number);
         break;
       case ElementType::Transition:
         text = trim(text);
@@ -409,7 +474,15 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
         text = trim(text);
         break;
     }
-    element.text = std::string(text);
+    if (type == ElementType::Action) {
+      std::string_view tabs = leading_tabs(
+          forced_action ? trim_end(lines[i]).substr(lines[i].find('!') + 1) : lines[i]);
+      element.text = std::string(tabs);
+      if (forced_action && is_line_mark(text)) element.text += '\\';
+      element.text += text;
+    } else {
+      element.text = std::string(text);
+    }
     element.dual = dual;
     if (sidecar) {
       const auto found = sidecar->lang.find(written_position++);
@@ -424,7 +497,7 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
 
 // ---- title page -------------------------------------------------------------
 
-enum class TitleKey { Title, Field, Revision };
+enum class TitleKey { Title, Field };
 
 struct KeyAlias {
   std::string_view alias;
@@ -443,11 +516,12 @@ constexpr KeyAlias kKeyAliases[] = {
     {"contact", TitleKey::Field, &TitlePage::contact},
     {"copyright", TitleKey::Field, &TitlePage::copyright},
     {"notes", TitleKey::Field, &TitlePage::notes},
-    {"revision", TitleKey::Revision, nullptr},
 };
 
+// `key` is null for a key the record does not name; `name` is the key as written.
 struct KeyLine {
   const KeyAlias* key;
+  std::string_view name;
   std::string_view value;
 };
 
@@ -467,10 +541,12 @@ std::optional<KeyLine> parse_key_line(std::string_view line) {
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  const std::string_view name = trim(line.substr(0, end));
   for (const KeyAlias& alias : kKeyAliases) {
-    if (alias.alias == key) return KeyLine{&alias, trim(line.substr(end + 1))};
+    if (alias.alias == key) return KeyLine{&alias, name, trim(line.substr(end + 1))};
   }
-  return std::nullopt;
+  if (name.empty()) return std::nullopt;
+  return KeyLine{nullptr, name, trim(line.substr(end + 1))};
 }
 
 void append_value(std::optional<std::string>& field, std::string_view value) {
@@ -518,14 +594,20 @@ std::string write_title_page_block(std::string_view title, const std::optional<T
   if (page) {
     for (const auto& field : kTitlePageFields)
       write_title_value(block, field.label, (*page).*field.member);
+    for (const TitlePageEntry& entry : page->more) write_title_value(block, entry.key, entry.value);
   }
   return block;
 }
 
 std::string write_fountain_file(const ElementList& elements, std::string_view title,
                                 const std::optional<TitlePage>& title_page, bool scene_numbers) {
-  OutputRules rules(scene_numbers);
-  std::string body = write_body(elements, &rules).text;
+  Printer printer({scene_numbers, true});
+  // The blank script (one empty heading, the editor's start) is an empty script: it writes
+  // no element line, so an empty file or a title page alone reads back as it was.
+  const bool blank = elements.size() == 1 && elements.front().type == ElementType::SceneHeading &&
+                     is_blank(elements.front().text);
+  const ElementList none;
+  std::string body = write_body(blank ? none : elements, &printer).text;
   std::string block = write_title_page_block(title, title_page);
   if (block.empty()) return body;
   block += "\n\n";
@@ -543,10 +625,13 @@ FountainFile read_fountain_file(std::string_view text) {
   const std::optional<std::string> mended = mended_utf8(text);
   const auto lines = split_lines(mended ? std::string_view(*mended) : text);
   std::size_t body_start = 0;
-  if (parse_key_line(lines.front())) {
+  // A title page opens with a key the record names; below it any key starts a field.
+  if (const auto opening = parse_key_line(lines.front()); opening && opening->key) {
     std::optional<std::string> title;
     TitlePage page;
     const KeyAlias* current = nullptr;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t own = kNone;  // the writer's own field being read
     std::size_t i = 0;
     for (; i < lines.size() && !is_blank(lines[i]); ++i) {
       const std::string_view line = lines[i];
@@ -557,8 +642,20 @@ FountainFile read_fountain_file(std::string_view text) {
       if (key_line) {
         current = key_line->key;
         value = key_line->value;
+        own = kNone;
+        if (!current) {
+          own = page.more.size();
+          page.more.push_back({std::string(key_line->name), {}});
+        }
       } else {
         value = trim(line);
+      }
+      if (own != kNone) {
+        std::optional<std::string> field;
+        if (!page.more[own].value.empty()) field = page.more[own].value;
+        append_value(field, value);
+        page.more[own].value = field.value_or("");
+        continue;
       }
       if (!current) continue;
       switch (current->kind) {
@@ -567,8 +664,6 @@ FountainFile read_fountain_file(std::string_view text) {
           break;
         case TitleKey::Field:
           append_value(page.*(current->member), value);
-          break;
-        case TitleKey::Revision:
           break;
       }
     }

@@ -48,6 +48,10 @@ std::optional<Element> element_from(const Value& value) {
   if (const std::string* id = string_member(value, "id"); id != nullptr && !id->empty()) {
     element.id = *id;
   }
+  if (const std::string* number = string_member(value, "number");
+      number != nullptr && element.type == ElementType::SceneHeading) {
+    element.number = written_scene_number(*number);
+  }
   return element;
 }
 
@@ -68,6 +72,7 @@ Value stored_element(const Element& element) {
   v["text"] = element.text;
   if (element.lang) v["lang"] = *element.lang;
   if (element.dual) v["dual"] = true;
+  if (element.number) v["number"] = *element.number;
   return v;
 }
 
@@ -77,6 +82,7 @@ Value history_element(const Element& element) {
   v["text"] = element.text;
   if (element.lang) v["lang"] = *element.lang;
   if (element.dual) v["dual"] = true;
+  if (element.number) v["number"] = *element.number;
   return v;
 }
 
@@ -87,6 +93,7 @@ Value page_element(const Element& element) {
   v["lang"] = lang_value(element);
   if (element.dual) v["dual"] = true;
   if (element.id) v["id"] = *element.id;
+  if (element.number) v["number"] = *element.number;
   return v;
 }
 
@@ -102,6 +109,12 @@ std::optional<TitlePage> title_page_from(const Value& value) {
   for (const auto& field : kTitlePageFields) {
     if (const std::string* s = string_member(value, field.json_key)) page.*field.member = *s;
   }
+  for (const auto& [key, item] : value.items()) {
+    const std::string_view name = key;
+    const bool known = std::any_of(std::begin(kTitlePageFields), std::end(kTitlePageFields),
+                                   [name](const TitlePageField& f) { return f.json_key == name; });
+    if (!known && item.is_string()) page.more.push_back({key, item.get<std::string>()});
+  }
   page = clean_title_page(page);
   if (title_page_is_empty(page)) return std::nullopt;
   return page;
@@ -111,6 +124,9 @@ Value title_page_value(const TitlePage& page) {
   Value v = Value::object();
   for (const auto& field : kTitlePageFields) {
     if (const auto& s = page.*field.member) v[std::string(field.json_key)] = *s;
+  }
+  for (const TitlePageEntry& entry : page.more) {
+    if (!v.contains(entry.key)) v[entry.key] = entry.value;
   }
   return v;
 }

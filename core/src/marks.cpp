@@ -10,8 +10,9 @@ bool is_space(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool escapable(char c) {
-  return c == '*' || c == '_' || c == '\\';
+bool is_word_byte(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 // An emphasis delimiter: a run of one to three stars or a single underscore, positions
@@ -51,6 +52,11 @@ void read_emphasis(std::string_view text, const std::vector<bool>& literal,
     const Delimiter d{c, end - k, k};
     k = end;
     if (d.length > (c == '*' ? 3U : 1U)) continue;
+    // A sign between two letters or digits is part of the word: john_doe_1, 2*3*4.
+    if (d.begin > 0 && end < shown.size() && is_word_byte(text[shown[d.begin - 1]]) &&
+        is_word_byte(text[shown[end]])) {
+      continue;
+    }
     const bool can_close = d.begin > 0 && !is_space(text[shown[d.begin - 1]]);
     const bool can_open = end < shown.size() && !is_space(text[shown[end]]);
     if (can_close) {
@@ -122,7 +128,7 @@ MarkRole read_line_marks(std::string_view text, std::vector<std::uint8_t>& codes
     }
     return first == '#' ? MarkRole::Section : MarkRole::Hidden;
   }
-  if (first == '>' && text[span.last] == '<' && span.last > span.first) {
+  if (first == '>' && !literal[span.first] && text[span.last] == '<' && span.last > span.first) {
     codes[span.first] = kMarkSign;
     codes[span.last] = kMarkSign;
     return MarkRole::Centred;
@@ -131,6 +137,21 @@ MarkRole read_line_marks(std::string_view text, std::vector<std::uint8_t>& codes
 }
 
 }  // namespace
+
+bool is_escapable_mark(char c) {
+  switch (c) {
+    case '*':
+    case '_':
+    case '\\':
+    case '[':
+    case '#':
+    case '=':
+    case '>':
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool may_hold_marks(std::string_view text) {
   for (char c : text) {
@@ -168,7 +189,7 @@ MarkedText MarkReader::read(ElementType type, std::string_view text) {
       }
       continue;
     }
-    if (c == '\\' && escapable(next)) {
+    if (c == '\\' && is_escapable_mark(next)) {
       out.codes[i] = kMarkSign;
       literal[++i] = true;
     } else if ((c == '/' && next == '*') || (c == '[' && next == '[')) {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "fennel/page_geometry.h"
+#include "fennel/printing.h"
 #include "fennel/text.h"
 
 namespace fennel {
@@ -125,6 +126,14 @@ ElementType next_type(ElementType type) {
   return ElementType::Lyric;
 }
 
+std::optional<std::string> written_scene_number(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  const std::string_view number = trim(*value);
+  if (number.empty() || number.find_first_of("#\r\n") != std::string_view::npos)
+    return std::nullopt;
+  return std::string(number);
+}
+
 ElementList blank_elements() {
   return {Element{ElementType::SceneHeading, "", {}, false, {}}};
 }
@@ -164,11 +173,21 @@ TitlePage clean_title_page(const TitlePage& page) {
     const std::string_view trimmed = trim(*value);
     if (!trimmed.empty()) clean.*field.member = std::string(trimmed);
   }
+  for (const TitlePageEntry& entry : page.more) {
+    const std::string_view key = trim(entry.key);
+    const std::string_view value = trim(entry.value);
+    if (!key.empty() && !value.empty())
+      clean.more.push_back({std::string(key), std::string(value)});
+  }
   return clean;
 }
 
 bool title_page_is_empty(const std::optional<TitlePage>& page) {
   if (!page) return true;
+  if (std::any_of(page->more.begin(), page->more.end(),
+                  [](const TitlePageEntry& entry) { return !is_blank(entry.value); })) {
+    return false;
+  }
   return std::all_of(std::begin(kTitlePageFields), std::end(kTitlePageFields),
                      [&](const TitlePageField& field) {
                        const auto& value = (*page).*field.member;
@@ -215,40 +234,6 @@ std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements) {
   return sides;
 }
 
-std::optional<std::string> OutputRules::suffix(const Element& element) {
-  switch (element.type) {
-    case ElementType::Character: {
-      std::string cue = to_upper(trim(element.text));
-      if (cue.empty()) return std::nullopt;
-      const bool continued = cue == last_speaker_;
-      last_speaker_ = std::move(cue);
-      if (continued) return " (CONT'D)";
-      return std::nullopt;
-    }
-    case ElementType::SceneHeading:
-      last_speaker_.clear();
-      if (!scene_numbers_) return std::nullopt;
-      return " #" + std::to_string(++scene_) + "#";
-    case ElementType::Transition:
-      last_speaker_.clear();
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
-
-ElementList prepare_for_output(const ElementList& elements, bool scene_numbers) {
-  ElementList out;
-  out.reserve(elements.size());
-  OutputRules rules(scene_numbers);
-  for (const Element& element : elements) {
-    Element copy = element;
-    if (auto suffix = rules.suffix(element)) copy.text = std::string(trim(element.text)) + *suffix;
-    out.push_back(std::move(copy));
-  }
-  return out;
-}
-
 int line_estimate(const Element& element, const Element* previous) {
   const int blank =
       is_separated(previous ? std::optional(previous->type) : std::nullopt, element.type) ? 1 : 0;
@@ -260,8 +245,12 @@ int line_estimate(const Element& element, const Element* previous) {
 
 int line_estimate(const ElementList& elements) {
   int total = 0;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    total += line_estimate(elements[i], i > 0 ? &elements[i - 1] : nullptr);
+  Printer printer;
+  const Element* previous = nullptr;
+  for (const Element& element : elements) {
+    if (!is_printed(printer.role_of(element))) continue;
+    total += line_estimate(element, previous);
+    previous = &element;
   }
   return total;
 }
@@ -276,13 +265,17 @@ std::vector<EstimatedBreak> estimated_page_breaks(const ElementList& elements) {
   std::vector<EstimatedBreak> breaks;
   int total = 0;
   int page = 1;
+  Printer printer;
+  const Element* previous = nullptr;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    const int lines = line_estimate(elements[i], i > 0 ? &elements[i - 1] : nullptr);
-    if (i > 0 && total + lines > page * kLinesPerPage) {
+    if (!is_printed(printer.role_of(elements[i]))) continue;
+    const int lines = line_estimate(elements[i], previous);
+    if (previous && total + lines > page * kLinesPerPage) {
       ++page;
       breaks.push_back({i, page});
     }
     total += lines;
+    previous = &elements[i];
   }
   return breaks;
 }

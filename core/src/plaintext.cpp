@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "fennel/marks.h"
 #include "fennel/page_geometry.h"
+#include "fennel/printing.h"
 #include "fennel/text.h"
 
 namespace fennel {
@@ -86,39 +86,25 @@ void append_title_block(std::vector<std::string>& lines, std::string_view title,
          {&page->draft_date, &page->contact, &page->copyright, &page->notes}) {
       if (*value && !is_blank(**value)) left_items.push_back(**value);
     }
+    for (const TitlePageEntry& entry : page->more) {
+      if (!is_blank(entry.value)) left_items.push_back(entry.value);
+    }
   }
   if (centred_items.empty() && left_items.empty()) return;
   for (std::size_t i = 0; i < centred_items.size(); ++i) {
     if (i == 1) lines.emplace_back();
     for (std::string_view line : split_value_lines(centred_items[i]))
-      lines.push_back(centred(trim(line)));
+      lines.push_back(centred(print_title_line(line).text));
   }
   if (!left_items.empty()) {
     lines.emplace_back();
     for (std::string_view item : left_items) {
-      for (std::string_view line : split_value_lines(item)) lines.emplace_back(trim(line));
+      for (std::string_view line : split_value_lines(item)) {
+        lines.push_back(print_title_line(line).text);
+      }
     }
   }
   lines.insert(lines.end(), 3, std::string());
-}
-
-std::string body_text(const Element& element) {
-  std::string text;
-  text.reserve(element.text.size());
-  for (std::size_t i = 0; i < element.text.size(); ++i) {
-    char c = element.text[i];
-    if (c == '\r' && i + 1 < element.text.size() && element.text[i + 1] == '\n') continue;
-    text += c == '\n' ? ' ' : c;
-  }
-  std::string_view trimmed = trim(text);
-  if (is_upper_type(element.type)) return to_upper(trimmed);
-  if (element.type != ElementType::Parenthetical) return std::string(trimmed);
-  while (!trimmed.empty() && trimmed.front() == '(') trimmed.remove_prefix(1);
-  while (!trimmed.empty() && trimmed.back() == ')') trimmed.remove_suffix(1);
-  std::string wrapped = "(";
-  wrapped += trimmed;
-  wrapped += ')';
-  return wrapped;
 }
 
 // Spaces and tabs at the end of a line are dropped, so empty and indented empty lines
@@ -131,34 +117,21 @@ void append_line(std::string& out, std::size_t pad, std::string_view line) {
   out += '\n';
 }
 
-// Lines go straight into the output, and the output rules are applied one element at
-// a time, so a long script is not held twice over.
+// Lines go straight into the output, and the elements are printed one at a time, so a
+// long script is not held twice over. Plain text has neither faces nor pages: emphasis
+// prints as its letters, and a forced page break as nothing.
 void append_body(std::string& out, const ElementList& elements, bool scene_numbers) {
-  OutputRules rules(scene_numbers);
-  MarkReader marks;
+  Printer printer({scene_numbers, true});
   std::optional<ElementType> previous;
   for (const Element& element : elements) {
-    std::string text;
-    if (auto suffix = rules.suffix(element)) {
-      Element shown = element;
-      shown.text = std::string(trim(element.text)) + *suffix;
-      text = body_text(shown);
-    } else {
-      text = body_text(element);
-    }
-    // Plain text has neither faces nor pages: emphasis prints as its letters, and a
-    // forced page break as nothing.
-    bool centre = false;
-    if (marks.carried() != 0 || may_hold_marks(element.text)) {
-      PrintedText printed = marks.print(element.type, text);
-      if (!is_printed(printed.role)) continue;
-      centre = printed.role == MarkRole::Centred;
-      text = std::move(printed.text);
-    }
+    PrintedElement printed = printer.next(element);
+    if (!is_printed(printed.role)) continue;
+    if (printed.scene_number) printed.text += " #" + *printed.scene_number + "#";
+    const bool centre = printed.role == MarkRole::Centred;
     if (previous && is_separated(*previous, element.type)) out += '\n';
     previous = element.type;
     GridColumns grid = grid_of(element.type);
-    for (const std::string& line : wrap(text, static_cast<std::size_t>(grid.width))) {
+    for (const std::string& line : wrap(printed.text, static_cast<std::size_t>(grid.width))) {
       std::size_t pad = static_cast<std::size_t>(grid.indent);
       if (centre) {
         pad = centre_pad(line);

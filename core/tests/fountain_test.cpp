@@ -517,10 +517,10 @@ TEST(FountainFile, ReaderTitlePages) {
        "T",
        page_with(&TitlePage::author, "Jo"),
        {}},
-      {"unknown key continues the one before",
+      {"an unknown key starts a field of its own",
        "Title: T\nNotes: a\nFormat: feature\n",
        "T",
-       page_with(&TitlePage::notes, "a\nFormat: feature"),
+       page_with(&TitlePage::notes, "a"),
        {}},
       {"aliases",
        "authors: A\nDate: D\n",
@@ -619,7 +619,10 @@ TEST(FountainFile, ReadsAFileFromAnotherApp) {
   EXPECT_EQ(f.title, "CHAI AT DAWN");
   ASSERT_TRUE(f.title_page);
   EXPECT_EQ(f.title_page->credit, "Written by");
-  EXPECT_EQ(f.title_page->author, "A. Writer\nFormat: feature");
+  EXPECT_EQ(f.title_page->author, "A. Writer");
+  ASSERT_EQ(f.title_page->more.size(), 1U);
+  EXPECT_EQ(f.title_page->more[0].key, "Format");
+  EXPECT_EQ(f.title_page->more[0].value, "feature");
   EXPECT_EQ(f.title_page->contact, "12 Beach Road\nChennai");
   EXPECT_EQ(
       shapes(f.elements),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fennel/page_geometry.h"
+#include "fennel/printing.h"
 
 namespace fennel {
 namespace {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "fennel/marks.h"
+#include "fennel/printing.h"
 #include "fennel/text.h"
 #include "lines.h"
 
@@ -72,48 +72,6 @@ bool is_speech(ElementType type) {
   return type == ElementType::Dialogue || type == ElementType::Parenthetical;
 }
 
-std::string prepare_text(const Element& element) {
-  std::string text;
-  text.reserve(element.text.size());
-  const std::string_view raw = element.text;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-      text.push_back(' ');
-      ++i;
-    } else {
-      text.push_back(raw[i] == '\n' ? ' ' : raw[i]);
-    }
-  }
-  std::string_view trimmed = trim(text);
-  if (is_upper_type(element.type)) return to_upper(trimmed);
-  if (element.type == ElementType::Parenthetical) {
-    while (!trimmed.empty() && trimmed.front() == '(') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && trimmed.back() == ')') trimmed.remove_suffix(1);
-    std::string wrapped;
-    wrapped.reserve(trimmed.size() + 2);
-    wrapped += '(';
-    wrapped += trimmed;
-    wrapped += ')';
-    return wrapped;
-  }
-  return std::string(trimmed);
-}
-
-// A cue without its trailing "(CONT'D)", so a continued speech carries the marker once.
-std::string strip_continued(std::string cue) {
-  static constexpr std::string_view kMarker = "(CONT'D)";
-  if (cue.size() < kMarker.size()) return cue;
-  const std::string_view tail = std::string_view(cue).substr(cue.size() - kMarker.size());
-  for (std::size_t i = 0; i < kMarker.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kMarker[i]) return cue;
-  }
-  cue.resize(cue.size() - kMarker.size());
-  cue.resize(trim_end(cue).size());
-  return cue;
-}
-
 struct Block {
   std::vector<std::size_t> elements;
   ElementType type = ElementType::Action;
@@ -121,7 +79,7 @@ struct Block {
   std::vector<Line> lines;
   double space = 0;
   std::string cue;
-  std::optional<int> scene_number;
+  std::optional<std::string> scene_number;
   double dual_height = 0;
   // A forced page break stands before the block.
   bool break_before = false;
@@ -155,9 +113,9 @@ class Builder {
       : shaper_(shaper),
         cache_(cache),
         elements_(elements),
-        options_(options),
         remember_(remember),
-        sides_(dual_pairing(elements)) {}
+        sides_(dual_pairing(elements)),
+        printer_({options.numbers, true}) {}
 
   // The next block, or nothing once every element has been read.
   std::optional<Block> next() {
@@ -176,11 +134,11 @@ class Builder {
         return block;
       }
       const std::size_t i = i_++;
-      const Element& element = output_element(i);
-      const char carried = marks_.carried();
-      const std::optional<PrintedText> printed = read_marks(element);
-      if (printed && !is_printed(printed->role)) {
-        break_pending_ = break_pending_ || printed->role == MarkRole::PageBreak;
+      const Element& element = elements_[i];
+      const char carried = printer_.carried();
+      const PrintedElement printed = printer_.next(element);
+      if (!is_printed(printed.role)) {
+        break_pending_ = break_pending_ || printed.role == MarkRole::PageBreak;
         unprinted_.push_back(i);
         continue;
       }
@@ -191,13 +149,8 @@ class Builder {
       block.space = space_before(previous_, element.type);
       block.break_before = std::exchange(break_pending_, false);
       block.unprinted = std::exchange(unprinted_, {});
-      if (element.type == ElementType::Character) {
-        cue_ = strip_continued(printed ? printed->text : prepare_text(element));
-      }
-      if (is_speech(element.type)) block.cue = cue_;
-      if (options_.numbers && element.type == ElementType::SceneHeading) {
-        block.scene_number = ++scene_;
-      }
+      if (is_speech(element.type)) block.cue = printer_.speaker_cue();
+      block.scene_number = printed.scene_number;
       previous_ = element.type;
       return block;
     }
@@ -210,34 +163,15 @@ class Builder {
  private:
   enum class Context : char { Page, DualLeft, DualRight };
 
-  // The element as output prints it, with " (CONT'D)" after a returning speaker's cue.
-  // The rules that decide it read every element once, in order, which is the order the
-  // blocks ask for them in. The reference lasts until the next call.
-  const Element& output_element(std::size_t index) {
-    const Element& element = elements_[index];
-    std::optional<std::string> suffix = rules_.suffix(element);
-    if (!suffix) return element;
-    suffixed_ = element;
-    suffixed_.text = std::string(trim(element.text)) + *suffix;
-    return suffixed_;
-  }
-
-  // What the element prints once its marks are read; nothing when its text holds no
-  // mark, so such a text goes the way it always went.
-  std::optional<PrintedText> read_marks(const Element& element) {
-    if (marks_.carried() == 0 && !may_hold_marks(element.text)) return std::nullopt;
-    return marks_.print(element.type, prepare_text(element));
-  }
-
   // The element's lines wrapped in `box`, with y 0, from the cache when the same text
   // was wrapped in the same place by the last layout.
   std::vector<Line> wrapped(Context context, const Element& element, const Box& box,
-                            std::size_t index, char carried,
-                            const std::optional<PrintedText>& printed) {
+                            std::size_t index, char carried, const PrintedElement& printed) {
     std::string& key = cache_.key;
     key.assign(1, static_cast<char>(context));
     key.push_back(static_cast<char>(element.type));
     key.push_back(carried);
+    key.push_back(printed.continued ? '1' : '0');
     key.append(element.text);
     auto found = cache_.entries.find(key);
     std::vector<Line> result;
@@ -245,12 +179,9 @@ class Builder {
       found->second.used = cache_.generation;
       result = found->second.lines;
     } else {
-      result =
-          printed
-              ? lines::wrap_lines(shaper_, printed->text, box.x, box.width,
-                                  printed->role == MarkRole::Centred ? Align::Centre : box.align,
-                                  printed->styles)
-              : lines::wrap_lines(shaper_, prepare_text(element), box.x, box.width, box.align);
+      result = lines::wrap_lines(shaper_, printed.text, box.x, box.width,
+                                 printed.role == MarkRole::Centred ? Align::Centre : box.align,
+                                 printed.styles);
       if (remember_)
         cache_.entries.emplace(key, detail::WrapCache::Entry{result, cache_.generation});
     }
@@ -271,7 +202,7 @@ class Builder {
                 std::vector<Line>& out) {
     double offset = 0;
     for (std::size_t i = from; i < to; ++i) {
-      const Element& element = output_element(i);
+      const Element& element = elements_[i];
       Box box{column_x, kDualColumnWidth, Align::Left};
       if (element.type == ElementType::Character) {
         box.align = Align::Centre;
@@ -279,8 +210,8 @@ class Builder {
         box = {column_x + kDualParentheticalIndent, kDualColumnWidth - 2 * kDualParentheticalIndent,
                Align::Left};
       }
-      const char carried = marks_.carried();
-      for (Line& line : wrapped(context, element, box, i, carried, read_marks(element))) {
+      const char carried = printer_.carried();
+      for (Line& line : wrapped(context, element, box, i, carried, printer_.next(element))) {
         line.top = offset;
         offset += line.height;
         out.push_back(std::move(line));
@@ -303,16 +234,11 @@ class Builder {
   Shaper& shaper_;
   detail::WrapCache& cache_;
   const ElementList& elements_;
-  LayoutOptions options_;
   bool remember_;
   std::vector<std::optional<DualSide>> sides_;
-  OutputRules rules_{false};
-  Element suffixed_;
-  MarkReader marks_;
+  Printer printer_;
   std::size_t i_ = 0;
   std::optional<ElementType> previous_;
-  std::string cue_;
-  int scene_ = 0;
   bool break_pending_ = false;
   std::vector<std::size_t> unprinted_;
 };
@@ -472,7 +398,7 @@ class Paginator {
     if (from == 0) {
       begin_block(block);
       if (block.scene_number) {
-        const std::string number = std::to_string(*block.scene_number);
+        const std::string& number = *block.scene_number;
         for (double x : {kSceneNumberLeftX, kSceneNumberRightX}) {
           Line line = lines::make_line(shaper_, lines::wrap(shaper_, number, kTextWidth).front(), x,
                                        kTextWidth, Align::Left);
@@ -535,6 +461,7 @@ std::vector<FontKey> Engine::fonts_wanted(const ElementList& elements, std::stri
     for (const TitlePageField& f : kTitlePageFields) {
       if (const auto& value = *page.*f.member) scan(*value);
     }
+    for (const TitlePageEntry& entry : page->more) scan(entry.value);
   }
   return wanted;
 }

@@ -1,4 +1,5 @@
 #include "fennel/engine.h"
+#include "fennel/printing.h"
 #include "fennel/text.h"
 #include "lines.h"
 
@@ -45,6 +46,11 @@ std::optional<Page> Engine::title_page(std::string_view title,
     if (value.empty()) continue;
     for (std::string_view piece : split_lines(value)) lower.push_back(piece);
   }
+  if (record) {
+    for (const TitlePageEntry& entry : record->more) {
+      for (std::string_view piece : split_lines(trim(entry.value))) lower.push_back(piece);
+    }
+  }
 
   const bool upper_has_text =
       !upper_title.empty() || !credit.empty() || !author.empty() || !source.empty();
@@ -60,8 +66,9 @@ std::optional<Page> Engine::title_page(std::string_view title,
       continue;
     }
     for (std::string_view piece : split_lines(*entry)) {
-      for (Line& line : lines::wrap_lines(shaper_, trim(piece), kMargin.left, kTextWidth,
-                                          lines::Align::Centre)) {
+      const PrintedText printed = print_title_line(piece);
+      for (Line& line : lines::wrap_lines(shaper_, printed.text, kMargin.left, kTextWidth,
+                                          lines::Align::Centre, printed.styles)) {
         const double height = line.height;
         page.lines.push_back(lines::placed(std::move(line), cursor));
         cursor += height;
@@ -72,8 +79,9 @@ std::optional<Page> Engine::title_page(std::string_view title,
   std::vector<Line> lower_lines;
   double lower_height = 0;
   for (std::string_view piece : lower) {
-    for (Line& line :
-         lines::wrap_lines(shaper_, trim(piece), kMargin.left, kLowerWidth, lines::Align::Left)) {
+    const PrintedText printed = print_title_line(piece);
+    for (Line& line : lines::wrap_lines(shaper_, printed.text, kMargin.left, kLowerWidth,
+                                        lines::Align::Left, printed.styles)) {
       lower_height += line.height;
       lower_lines.push_back(std::move(line));
     }

@@ -54,3 +54,41 @@ centre="$(pdftotext -f 3 -l 3 -bbox "$pdf" - | awk -F'"' '
   END { printf "%.1f", (start + end) / 2 }')"
 awk -v c="$centre" 'BEGIN { exit !(c > 323.5 && c < 324.5) }' ||
   fail "THE END is centred at x $centre, not 324"
+
+# Text that only looks like markup is printed, cut material stays cut in the scene numbers,
+# a written scene number is printed and counted on from, and the title page's emphasis is
+# read as the body's.
+cat >"$work/written.fountain" <<'FOUNTAIN'
+Title: *The* **Key**
+
+INT. HOUSE - DAY #12A#
+
+!#MeToo is trending.
+
+john_doe_1 wrote 2*3*4 = 24.
+
+\[[hello]] she typed.
+
+/*
+INT. CUT - NIGHT
+
+BORIS
+Gone.
+*/
+
+INT. YARD - DAY
+
+JOHN
+.45 caliber, I think.
+FOUNTAIN
+"$fennel" convert "$work/written.fountain" "$work/written.pdf" --numbers 2>"$work/stderr" ||
+  fail "convert exited $?"
+written="$(pdftotext -layout "$work/written.pdf" - | tr -s ' ' ' ')"
+for shown in 'THE KEY' '12A INT. HOUSE - DAY 12A' '#MeToo is trending.' \
+  'john_doe_1 wrote 2*3*4 = 24.' '[[hello]] she typed.' '13 INT. YARD - DAY 13' \
+  '.45 caliber, I think.'; do
+  [[ "$written" == *"$shown"* ]] || fail "\"$shown\" is missing: $written"
+done
+for hidden in 'CUT' 'BORIS' 'Gone' '*The*' '**Key**'; do
+  [[ "$written" != *"$hidden"* ]] || fail "\"$hidden\" is printed: $written"
+done

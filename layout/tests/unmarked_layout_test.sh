@@ -2,7 +2,8 @@
 # Scripts without presentation marks print exactly as they did before the marks were
 # read: every corpus file and the generated reference script give the same layout (page
 # starts, lines, positions), PDF and plain text, byte for byte, as the digests recorded.
-# The corpus file that does hold a mark is checked without its marked line.
+# The corpus files that do hold a mark are checked without it: the Fountain file without its
+# marked line, the Final Draft file without its styled run's style.
 set -euo pipefail
 
 fennel="$1"
@@ -15,6 +16,7 @@ trap 'rm -rf "$work"' EXIT
 "$gen_script" >"$work/reference.fountain"
 "$gen_script" --english 40 7 >"$work/english.fountain"
 grep -v '^> THE END <$' "$corpus/night-bus.fountain" >"$work/night-bus-unmarked.fountain"
+sed 's/ Style="Bold"//' "$corpus/monsoon.fdx" >"$work/monsoon-unstyled.fdx"
 
 failed=0
 checked=0

@@ -85,6 +85,10 @@ struct ElementMarks {
 // element that holds none.
 std::vector<std::optional<ElementMarks>> element_marks(const ElementList& elements);
 
+// The signs a backslash keeps as text: the emphasis signs, the backslash, a note's
+// opening bracket, and the signs that open a line mark.
+bool is_escapable_mark(char c);
+
 // Whether a text holds any character a mark is made of, so a reader carrying nothing can
 // pass it by: such a text prints as it stands.
 bool may_hold_marks(std::string_view text);

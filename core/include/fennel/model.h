@@ -54,11 +54,25 @@ struct Element {
   std::optional<std::string> lang;  // unset when absent; never empty when present
   bool dual = false;                // meaningful on character cues only
   std::optional<std::string> id;    // never empty when present
+  // A heading's written scene number ("12A"), kept through every form; never empty when
+  // present.
+  std::optional<std::string> number;
 };
 
 using ElementList = std::vector<Element>;
 
-// Seven optional fields, always handled in this canonical order.
+// A scene number as a heading may carry it: trimmed, on one line, without the "#" that
+// delimits it in Fountain; nothing when none is left.
+std::optional<std::string> written_scene_number(const std::optional<std::string>& value);
+
+// A title page line under a key the record does not name ("Revision: Blue"), kept as
+// written and printed with the lower block.
+struct TitlePageEntry {
+  std::string key;
+  std::string value;
+};
+
+// Seven optional fields, always handled in this canonical order, and the writer's own.
 struct TitlePage {
   std::optional<std::string> credit;
   std::optional<std::string> author;
@@ -67,6 +81,7 @@ struct TitlePage {
   std::optional<std::string> contact;
   std::optional<std::string> copyright;
   std::optional<std::string> notes;
+  std::vector<TitlePageEntry> more;
 };
 
 struct TitlePageField {
@@ -134,24 +149,7 @@ enum class DualSide { Left, Right };
 // One entry per element: the column it sits in, or nothing when it is not part of a pair.
 std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements);
 
-// Continued cues, and scene numbers when `scene_numbers` is on.
-ElementList prepare_for_output(const ElementList& elements, bool scene_numbers);
-
-// The same rules one element at a time, in order, for writers that go through a long
-// list without copying it.
-class OutputRules {
- public:
-  explicit OutputRules(bool scene_numbers) : scene_numbers_(scene_numbers) {}
-  // What output adds after the element's trimmed text (" (CONT'D)", " #3#"), or nothing
-  // when its text goes out as it is.
-  std::optional<std::string> suffix(const Element& element);
-
- private:
-  bool scene_numbers_;
-  std::string last_speaker_;
-  int scene_ = 0;
-};
-
+// Lines and pages of the printed elements: what the page does not print counts nothing.
 int line_estimate(const Element& element, const Element* previous);
 int line_estimate(const ElementList& elements);
 int page_estimate(const ElementList& elements);

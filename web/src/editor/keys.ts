@@ -57,7 +57,7 @@ export const nextElement: Command = (state, dispatch) => {
   if (dispatch) {
     const tr = state.tr;
     if (!state.selection.empty) tr.deleteSelection();
-    const attrs: ElementAttrs = { lang, dual: false, id: null };
+    const attrs: ElementAttrs = { lang, dual: false, id: null, number: null };
     tr.split(tr.selection.from, 1, [{ type: state.schema.nodes[NEXT_TYPE[type]]!, attrs }]);
     dispatch(markBoundary(tr, state).scrollIntoView());
   }

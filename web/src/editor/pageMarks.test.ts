@@ -117,4 +117,28 @@ describe('scene numbers', () => {
     expect(numbers(editor.view.dom)).toEqual(['1', '2', '3']);
     editor.destroy();
   });
+
+  it('shows the printed numbers: a written one, and none on a heading in the boneyard', () => {
+    vi.useFakeTimers();
+    try {
+      const editor = makeEditor([
+        { ...el('scene_heading', 'INT. A'), number: '12A' },
+        el('action', '/*'),
+        el('scene_heading', 'INT. CUT'),
+        el('action', '*/'),
+        el('scene_heading', 'EXT. B'),
+      ]);
+      expect(numbers(editor.view.dom)).toEqual(['12A', '13']);
+      expect(editor.elements()[0]!.number).toBe('12A');
+      // Typing over the boneyard's opening brings the heading back once typing pauses.
+      cursorAt(editor, 1, 0, [1, 2]);
+      type(editor, 'Open.');
+      expect(numbers(editor.view.dom)).toEqual(['12A', '13']);
+      vi.advanceTimersByTime(kEstimateDelayMs + 10);
+      expect(numbers(editor.view.dom)).toEqual(['12A', '13', '14']);
+      editor.destroy();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

@@ -6,9 +6,9 @@
 import type { Node as PmNode } from 'prosemirror-model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from 'prosemirror-state';
 import { Decoration, DecorationSet } from 'prosemirror-view';
-import { estimatedPageBreaks } from '../engine';
+import { estimatedPageBreaks, scriptOutline } from '../engine';
 import type { Element, EstimatedBreak } from '../engine/types';
-import { elementsFromDoc } from './schema';
+import { elementsFromDoc, isElementNode } from './schema';
 import { textOnlyChanges } from './textOnly';
 
 export type PageBreak = EstimatedBreak;
@@ -128,50 +128,73 @@ interface SceneNumbersState {
   signature: string;
 }
 
-function sceneNumber(n: number): HTMLElement {
+function sceneNumber(n: string): HTMLElement {
   const mark = document.createElement('span');
   mark.className = 'scene-number';
   mark.contentEditable = 'false';
   mark.setAttribute('aria-hidden', 'true');
-  mark.textContent = String(n);
+  mark.textContent = n;
   return mark;
 }
 
-function headings(doc: PmNode): { signature: string; offsets: number[] } {
-  const indexes: number[] = [];
+/**
+ * The engine numbers the printed headings (a heading in the boneyard has none, a written
+ * number is kept and counted on from), so the numbers beside the text are the printed ones.
+ */
+function drawNumbers(doc: PmNode, cache: WeakMap<PmNode, Element>): SceneNumbersState {
   const offsets: number[] = [];
-  doc.forEach((node, offset, index) => {
-    if (node.type.name !== 'scene_heading') return;
-    indexes.push(index);
-    offsets.push(offset);
+  doc.forEach((node, offset) => {
+    if (isElementNode(node)) offsets.push(offset);
   });
-  return { signature: indexes.join(','), offsets };
-}
-
-function drawNumbers(doc: PmNode): SceneNumbersState {
-  const { signature, offsets } = headings(doc);
-  const decorations = offsets.map((offset, k) =>
-    Decoration.widget(offset + 1, () => sceneNumber(k + 1), {
+  const scenes = scriptOutline(elementsFromDoc(doc, cache)).filter((entry) => !entry.section);
+  const decorations = scenes.map(({ element, n = '' }) =>
+    Decoration.widget(offsets[element]! + 1, () => sceneNumber(n), {
       side: -1,
       ignoreSelection: true,
-      key: `scene-${k + 1}`,
+      key: `scene-${n}-${element}`,
     }),
   );
+  const signature = scenes.map(({ element, n }) => `${element}:${n}`).join(',');
   return { decorations: DecorationSet.create(doc, decorations), signature };
 }
 
+const kRenumber = 'renumber';
+
 export function sceneNumbersPlugin(): Plugin<SceneNumbersState> {
+  const cache = new WeakMap<PmNode, Element>();
   return new Plugin<SceneNumbersState>({
     key: sceneNumbersKey,
     state: {
-      init: (_config, state) => drawNumbers(state.doc),
+      init: (_config, state) => drawNumbers(state.doc, cache),
       apply(tr, old) {
-        if (!tr.docChanged) return old;
-        if (textOnlyChanges(tr) || headings(tr.doc).signature === old.signature) {
+        const renumber = tr.getMeta(sceneNumbersKey) === kRenumber;
+        if (!tr.docChanged && !renumber) return old;
+        // Typing within elements rarely moves a number: the numbers ride along with the
+        // text and are read again once typing pauses, as the page estimate is.
+        if (!renumber && textOnlyChanges(tr)) {
           return { ...old, decorations: old.decorations.map(tr.mapping, tr.doc) };
         }
-        return drawNumbers(tr.doc);
+        const drawn = drawNumbers(tr.doc, cache);
+        if (drawn.signature === old.signature) {
+          return { ...old, decorations: old.decorations.map(tr.mapping, tr.doc) };
+        }
+        return drawn;
       },
+    },
+    view() {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      return {
+        update(view, previous) {
+          if (view.state.doc === previous.doc) return;
+          clearTimeout(timer);
+          timer = setTimeout(() => {
+            view.dispatch(
+              view.state.tr.setMeta(sceneNumbersKey, kRenumber).setMeta('addToHistory', false),
+            );
+          }, kEstimateDelayMs);
+        },
+        destroy: () => clearTimeout(timer),
+      };
     },
     props: { decorations: (state) => sceneNumbersKey.getState(state)?.decorations },
   });

@@ -1,6 +1,6 @@
 /**
  * The editor document: a flat, never-empty run of element blocks, one block kind per element
- * type, plain text only, each carrying `lang`, `dual` and `id`. Also the conversions between
+ * type, plain text only, each carrying `lang`, `dual`, `id` and a heading's written `number`. Also the conversions between
  * that document and element lists, and the block HTML the editor renders and copies.
  */
 import { Schema, type Node as PmNode, type NodeSpec } from 'prosemirror-model';
@@ -10,6 +10,7 @@ export interface ElementAttrs {
   lang: string | null;
   dual: boolean;
   id: string | null;
+  number: string | null;
 }
 
 function elementSpec(type: ElementType, upper: boolean): NodeSpec {
@@ -18,7 +19,12 @@ function elementSpec(type: ElementType, upper: boolean): NodeSpec {
     content: 'text*',
     marks: '',
     defining: true,
-    attrs: { lang: { default: null }, dual: { default: false }, id: { default: null } },
+    attrs: {
+      lang: { default: null },
+      dual: { default: false },
+      id: { default: null },
+      number: { default: null },
+    },
     toDOM(node) {
       const attrs: Record<string, string> = {
         'data-element': type,
@@ -37,6 +43,7 @@ function elementSpec(type: ElementType, upper: boolean): NodeSpec {
           lang: dom.getAttribute('lang') || null,
           dual: dom.hasAttribute('data-dual'),
           id: null,
+          number: null,
         }),
       },
     ],
@@ -64,7 +71,7 @@ export function isElementNode(node: PmNode): boolean {
 }
 
 export function elementOfNode(node: PmNode): Element {
-  const { lang, dual, id } = node.attrs as ElementAttrs;
+  const { lang, dual, id, number } = node.attrs as ElementAttrs;
   const element: Element = {
     type: node.type.name as ElementType,
     text: node.textContent,
@@ -72,6 +79,7 @@ export function elementOfNode(node: PmNode): Element {
   };
   if (dual === true) element.dual = true;
   if (typeof id === 'string' && id !== '') element.id = id;
+  if (typeof number === 'string' && number !== '') element.number = number;
   return element;
 }
 
@@ -80,6 +88,7 @@ export function nodeOfElement(schema: Schema, element: Element): PmNode {
     lang: element.lang ?? null,
     dual: element.dual === true,
     id: element.id ?? null,
+    number: element.number ?? null,
   };
   return schema.nodes[element.type]!.create(
     attrs,

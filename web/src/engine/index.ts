@@ -19,6 +19,7 @@ import {
   type ElementMarks,
   type ElementType,
   type EstimatedBreak,
+  type OutlineEntry,
   type FountainBody,
   type HistoryEntry,
   type IndexEntry,
@@ -286,6 +287,11 @@ export function pageEstimate(elements: readonly ElementInput[]): number {
 
 export function estimatedPageBreaks(elements: readonly ElementInput[]): EstimatedBreak[] {
   return call('estimatedPageBreaks', { elements });
+}
+
+/** The printed scenes with their numbers and the section lines, in order. */
+export function scriptOutline(elements: readonly ElementInput[]): OutlineEntry[] {
+  return call('scriptOutline', { elements });
 }
 
 /** Style bits of a mark span's code, and the two kinds of unprinted text. */

@@ -32,6 +32,8 @@ export interface Element {
   dual?: boolean;
   /** Ten characters of [0-9a-z]; unique within one list when present. */
   id?: string;
+  /** A scene heading's written scene number ("12A"); printed instead of the counted one. */
+  number?: string;
 }
 
 /** An element as callers may hand it in: `lang` may be missing instead of null. */
@@ -47,6 +49,7 @@ export interface StoredElement {
   text: string;
   lang?: string;
   dual?: true;
+  number?: string;
 }
 
 /** An element of a project file's history: the stored form without an id. */
@@ -55,6 +58,7 @@ export interface HistoryElement {
   text: string;
   lang?: string;
   dual?: true;
+  number?: string;
 }
 
 /** Seven optional fields; a cleaned title page holds only non-blank, trimmed ones. */
@@ -185,6 +189,17 @@ export type DualSide = 'left' | 'right';
 export interface EstimatedBreak {
   element: number;
   page: number;
+}
+
+/** A printed scene heading with its number, or a section line with its depth. */
+export interface OutlineEntry {
+  element: number;
+  /** The scene's printed number; absent on a section. */
+  n?: string;
+  /** A section's depth: 1 for "#", 2 for "##", …; absent on a scene. */
+  section?: number;
+  /** The heading, or the section's words without the signs. */
+  text: string;
 }
 
 /** One speaker of the script: the cue's name without its extension. */

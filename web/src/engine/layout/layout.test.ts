@@ -188,14 +188,22 @@ describe('createEngine', () => {
   });
 });
 
-// An engine that is refused every font made on demand lays a script out as the engine did
+// An engine that is refused every other script's font lays a script out as the engine did
 // before it carried them; a script that uses none of their scripts must not move at all.
+// Courier Prime's own faces print emphasis (a Final Draft file's bold run among them).
 it.each(corpus)('lays %s out as an engine without the other fonts does', async (name) => {
   const opened = openText(name, readFileSync(join(corpusDir, name), 'utf8'));
   if (!opened.ok) throw new Error(opened.message);
   const { elements } = opened.document;
   const without = await createEngine(async (file) => {
-    if (![FONT_FILES.latin, FONT_FILES.ml, FONT_FILES.ta].includes(file)) throw new Error(file);
+    const faces = [
+      FONT_FILES['latin-italic'],
+      FONT_FILES['latin-bold'],
+      FONT_FILES['latin-bold-italic'],
+    ];
+    if (![FONT_FILES.latin, FONT_FILES.ml, FONT_FILES.ta, ...faces].includes(file)) {
+      throw new Error(file);
+    }
     return loadFont(file);
   }, inProcessChannel(loadModule));
   try {

@@ -39,8 +39,8 @@ describe('status line and outline', () => {
     ];
     expect(statusFacts(five, null).counts).toBe('2 scenes · 5 elements');
     expect(scenesOf(five)).toEqual([
-      { n: 1, text: 'INT. A', elIndex: 0 },
-      { n: 2, text: '(untitled scene)', elIndex: 2 },
+      { n: '1', text: 'INT. A', elIndex: 0 },
+      { n: '2', text: '(untitled scene)', elIndex: 2 },
     ]);
   });
 
@@ -55,17 +55,20 @@ describe('status line and outline', () => {
       el('scene_heading', 'EXT. B'),
     ];
     expect(scenesOf(script)).toEqual([
-      { n: 0, text: 'ACT ONE', elIndex: 0, section: 1 },
-      { n: 1, text: 'INT. A', elIndex: 1 },
-      { n: 0, text: 'The ferry', elIndex: 2, section: 2 },
-      { n: 2, text: 'EXT. B', elIndex: 6 },
+      { n: '', text: 'ACT ONE', elIndex: 0, section: 1 },
+      { n: '1', text: 'INT. A', elIndex: 1 },
+      { n: '', text: 'The ferry', elIndex: 2, section: 2 },
+      { n: '2', text: 'EXT. B', elIndex: 6 },
     ]);
-    // Without a boneyard, only the actions that could be sections are read.
+    // A heading in the boneyard is no scene.
+    expect(
+      scenesOf([el('action', '/*'), el('scene_heading', 'INT. CUT'), el('action', '*/')]),
+    ).toEqual([]);
     expect(scenesOf(script.filter((e) => !e.text.includes('cut')))).toEqual([
-      { n: 0, text: 'ACT ONE', elIndex: 0, section: 1 },
-      { n: 1, text: 'INT. A', elIndex: 1 },
-      { n: 0, text: 'The ferry', elIndex: 2, section: 2 },
-      { n: 2, text: 'EXT. B', elIndex: 4 },
+      { n: '', text: 'ACT ONE', elIndex: 0, section: 1 },
+      { n: '1', text: 'INT. A', elIndex: 1 },
+      { n: '', text: 'The ferry', elIndex: 2, section: 2 },
+      { n: '2', text: 'EXT. B', elIndex: 4 },
     ]);
   });
 
