@@ -85,14 +85,28 @@ Response reason(int status, std::string_view why) {
 
 }  // namespace
 
+const Api::Route* Api::route_for(std::string_view path) {
+  static constexpr Route kRoutes[] = {
+      {"/version.json", "", 0, &Api::version_manifest},
+      {"/api/pulse", "POST", kPulseBodyLimit, &Api::pulse},
+      {"/api/share", "POST", kShareBodyLimit, &Api::share_create},
+      {"/api/share/", "", 0, &Api::share_by_id},
+  };
+  for (const Route& route : kRoutes) {
+    const bool prefix = route.path.ends_with('/');
+    if (prefix ? path.starts_with(route.path) : path == route.path) return &route;
+  }
+  return nullptr;
+}
+
 bool is_api_path(std::string_view path) {
-  return path == "/version.json" || path == "/api" || path.starts_with("/api/");
+  // Unknown paths under "/api" are the API's 404, never a page file of that name.
+  return Api::route_for(path) || path == "/api" || path.starts_with("/api/");
 }
 
 std::size_t body_limit(std::string_view method, std::string_view path) {
-  if (method == "POST" && path == "/api/pulse") return kPulseBodyLimit;
-  if (method == "POST" && path == "/api/share") return kShareBodyLimit;
-  return 0;
+  const Api::Route* route = Api::route_for(path);
+  return route && method == route->body_method ? route->body_limit : 0;
 }
 
 // What a pulse counts: one "field:value" key per field of the payload the page sends.
@@ -109,14 +123,10 @@ Api::Api(StoragePool& pool, ApiSettings settings, Clock clock)
 
 void Api::answer(const Request& request, std::string_view path, std::string_view query,
                  Reply reply) {
-  if (path == "/version.json") return reply(version_manifest(request));
-  if (path == "/api/pulse") return pulse(request, query, std::move(reply));
-  if (path == "/api/share") return share_create(request, std::move(reply));
-  if (path.starts_with("/api/share/")) {
-    return share_by_id(request, path.substr(std::string_view("/api/share/").size()),
-                       std::move(reply));
-  }
-  reply(text_response(404));
+  const Route* route = route_for(path);
+  if (!route) return reply(text_response(404));
+  const std::string_view tail = route->path.ends_with('/') ? path.substr(route->path.size()) : "";
+  (this->*route->handler)(request, Target{tail, query}, std::move(reply));
 }
 
 void Api::close() {
@@ -141,19 +151,21 @@ bool Api::authorized(const Request& request, const std::string& token) const {
   return CRYPTO_memcmp(expected.data(), offered.data(), expected.size()) == 0;
 }
 
-Response Api::version_manifest(const Request& request) {
-  if (request.method != "GET" && request.method != "HEAD") return method_not_allowed("GET, HEAD");
-  if (!settings_.version_manifest) return with_cors(text_response(404));
+void Api::version_manifest(const Request& request, Target, Reply reply) {
+  if (request.method != "GET" && request.method != "HEAD") {
+    return reply(method_not_allowed("GET, HEAD"));
+  }
+  if (!settings_.version_manifest) return reply(with_cors(text_response(404)));
   // Read on every request, so the owner announces a release by replacing the file.
   std::ifstream in(*settings_.version_manifest, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  if (!in) return with_cors(json_response(503, Json{{"error", "no version manifest"}}.dump()));
-  Response response = json_response(200, text.str());
-  return with_cors(std::move(response));
+  if (!in)
+    return reply(with_cors(json_response(503, Json{{"error", "no version manifest"}}.dump())));
+  reply(with_cors(json_response(200, text.str())));
 }
 
-void Api::pulse(const Request& request, std::string_view query, Reply reply) {
+void Api::pulse(const Request& request, Target target, Reply reply) {
   const auto today = std::chrono::floor<std::chrono::days>(clock_());
   if (request.method == "POST") {
     auto keys = pulse_keys(request.body);
@@ -174,6 +186,7 @@ void Api::pulse(const Request& request, std::string_view query, Reply reply) {
   if (!authorized(request, *settings_.pulse_token)) return reply(unauthorized());
   int days = 0;
   constexpr std::string_view kDays = "days=";
+  const std::string_view query = target.query;
   const std::string_view value = query.starts_with(kDays) ? query.substr(kDays.size()) : "";
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
   if (value.empty() || value.front() == '+' || value.front() == '-' || error != std::errc() ||
@@ -208,7 +221,7 @@ void Api::pulse(const Request& request, std::string_view query, Reply reply) {
       std::move(reply));
 }
 
-void Api::share_create(const Request& request, Reply reply) {
+void Api::share_create(const Request& request, Target, Reply reply) {
   if (request.method != "POST") return reply(method_not_allowed("POST"));
   if (!settings_.share_token) return reply(text_response(404));
   if (!authorized(request, *settings_.share_token)) return reply(unauthorized());
@@ -243,7 +256,8 @@ void Api::share_create(const Request& request, Reply reply) {
       std::move(reply));
 }
 
-void Api::share_by_id(const Request& request, std::string_view id, Reply reply) {
+void Api::share_by_id(const Request& request, Target target, Reply reply) {
+  const std::string_view id = target.tail;
   if (request.method == "DELETE") {
     if (!settings_.share_token) return reply(text_response(404));
     if (!authorized(request, *settings_.share_token)) return reply(unauthorized());
