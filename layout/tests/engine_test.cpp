@@ -447,7 +447,7 @@ TEST_F(EngineTest, SceneAndPageNumbers) {
     EXPECT_NEAR(page_number->x, 525.609, 0.0005);
     EXPECT_DOUBLE_EQ(page_number->x + page_number->width, 540);
     EXPECT_DOUBLE_EQ(page_number->y, 36);
-    EXPECT_NEAR(kPage.height - page_number->baseline, 747.363, 0.0005);
+    EXPECT_NEAR(paper_geometry(Paper::Letter).page.height - page_number->baseline, 747.363, 0.0005);
     EXPECT_EQ(page_number->element, -1);
 
     for (const auto& [page, number, y] :

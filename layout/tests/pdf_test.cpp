@@ -376,8 +376,8 @@ TEST_F(PdfTest, DrawsGlyphsByOperator) {
   page.lines.push_back(line);
 
   FontUsage usage;
-  std::string content =
-      page_content(page, kPage.height, engine_->shaper(), space->glyphs.at(0), usage);
+  std::string content = page_content(page, paper_geometry(Paper::Letter).page.height,
+                                     engine_->shaper(), space->glyphs.at(0), usage);
   std::string k;
   append_pdf_glyph(k, ka);
   double pen = 100 + 2 * 7.1953125 + ka_nominal - 0.11;
