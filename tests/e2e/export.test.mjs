@@ -186,7 +186,7 @@ describe('export', () => {
     await marksFor(letter);
 
     await page.getByRole('button', { name: 'View', exact: true }).click();
-    await page.getByRole('radio', { name: 'A4', exact: true }).check();
+    await page.getByRole('menuitemradio', { name: 'A4', exact: true }).click();
     await page.keyboard.press('Escape');
     const a4 = await exactPages('A4');
     assert.ok(a4 < letter, `${a4} A4 pages, ${letter} Letter pages`);

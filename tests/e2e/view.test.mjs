@@ -123,7 +123,7 @@ describe('view settings', () => {
     await chooseInViewMenu(page, 'menuitemradio', /^Toolbar/);
     await chooseInViewMenu(page, 'menuitemradio', /^Minimal/);
     await page.getByRole('button', { name: 'View' }).click();
-    await page.getByRole('checkbox', { name: /Scene numbers/ }).check();
+    await page.getByRole('menuitemcheckbox', { name: /Scene numbers/ }).click();
     assert.equal(await page.getByRole('menu').count(), 1, 'a page switch leaves the menu open');
     await page.keyboard.press('Escape');
     assert.equal(await page.getByRole('menu').count(), 0);

@@ -4,7 +4,7 @@
  */
 import { labelOfType } from '../../engine';
 import { ELEMENT_TYPES, type ElementType } from '../../engine/types';
-import { elementKeyDescription, elementShortcut, shortcut, type Platform } from './platform';
+import { dualKeys, elementKeyDescription, elementShortcut, type Platform } from './platform';
 
 export interface ElementBarProps {
   platform: Platform;
@@ -16,13 +16,17 @@ export interface ElementBarProps {
   toggleDual: () => void;
 }
 
+/** Tab and Shift+Tab change the type in the script; this is how the keyboard gets out. */
+export const kLeaveHint =
+  'Tab and Shift+Tab change the element type. Esc then Tab leaves the script; F6 moves between the rail, the menus, the script and the open panel.';
+
 // A press on the bar never takes the focus from the editor the click then acts on.
 const keepFocus = (event: MouseEvent) => event.preventDefault();
 
 export function ElementBar(props: ElementBarProps) {
   const { platform } = props;
   return (
-    <div class="element-bar" role="toolbar" aria-label="Element type">
+    <div class="element-bar" role="toolbar" aria-label="Element type" title={kLeaveHint}>
       {ELEMENT_TYPES.map((type, i) => {
         const label = labelOfType(type);
         return (
@@ -51,7 +55,7 @@ export function ElementBar(props: ElementBarProps) {
         class="element-button element-dual"
         aria-pressed={props.dual === true}
         disabled={props.dual === null}
-        title={`Dual dialogue — two speeches side by side (${shortcut(platform, 'D', true)})`}
+        title={`Dual dialogue — two speeches side by side (${dualKeys(platform)})`}
         onMouseDown={keepFocus}
         onClick={props.toggleDual}
       >

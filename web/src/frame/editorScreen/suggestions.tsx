@@ -39,6 +39,16 @@ export interface Suggestions {
   accept: (index: number) => void;
 }
 
+/**
+ * The dismissed context after a render in `context`: a dismissal lasts until the context
+ * changes, so coming back to the same text later shows the list again.
+ */
+export const dismissalIn = (dismissed: string | null, context: string): string | null =>
+  dismissed === context ? dismissed : null;
+
+/** Every offered type prints in capitals, and so its completions are shown that way. */
+export const shownLabel = (label: string): string => label.toLocaleUpperCase();
+
 const kOffering = new Set<ElementType>(['scene_heading', 'character', 'transition']);
 
 /** Vocabularies stay valid while only the cursor's own element changes. */
@@ -86,7 +96,9 @@ export function useSuggestions(inputs: SuggestionInputs): Suggestions {
   const completionsOf = useCompletions();
   const context = `${inputs.document}\n${inputs.type}\n${inputs.index}\n${inputs.text}`;
   const [choice, setChoice] = useState({ context, highlight: 0, navigated: false });
-  const [dismissed, setDismissed] = useState<string | null>(null);
+  const [dismissedAt, setDismissed] = useState<string | null>(null);
+  const dismissed = dismissalIn(dismissedAt, context);
+  if (dismissed !== dismissedAt) setDismissed(dismissed);
 
   let items: Completion[] = [];
   let exact = false;
@@ -157,7 +169,7 @@ function Item(props: {
       onMouseDown={(event) => event.preventDefault()}
       onClick={() => suggestions.accept(index)}
     >
-      <span class="suggestion-label">{item.label}</span>
+      <span class="suggestion-label">{shownLabel(item.label)}</span>
       {props.mark && on && suggestions.armed && (
         <span class="suggestion-enter" aria-hidden="true">
           ↵
