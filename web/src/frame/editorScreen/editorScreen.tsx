@@ -28,6 +28,7 @@ import { Brand, Rail, RailSeparator, RailSpacer } from '../rail';
 import type { Store } from '../store';
 import { paperLabel } from '../view';
 import { useLibrarySave, type BindClose } from '../useLibrarySave';
+import { setLength } from '../library';
 import { SaveRefusedNotice } from './saveRefusedNotice';
 import { ViewMenu } from '../viewMenu';
 import type { ViewProps } from '../viewProps';
@@ -161,6 +162,7 @@ function StatusLine({
   mirror,
   savedNow,
   refused,
+  progress,
 }: {
   elements: readonly Element[];
   cursor: Cursor;
@@ -170,6 +172,8 @@ function StatusLine({
   savedNow: number;
   /** The browser refused the last library write. */
   refused: boolean;
+  /** Work under way that the writer waits for, such as a PDF being made. */
+  progress: string | null;
 }) {
   const current = useCursor(cursor);
   const justSaved = useRecent(savedNow);
@@ -228,6 +232,9 @@ function StatusLine({
               <span class="status-pending">file pending</span>
             </>
           ))}
+      </span>
+      <span class="status-item status-progress" role="status">
+        {progress}
       </span>
       <span class="status-gap" />
       <span class="status-item status-hint desktop-only">
@@ -359,14 +366,23 @@ export function EditorScreen(props: EditorScreenProps) {
     scriptNowCache.current = { shown: script, doc };
     return doc;
   };
-  const library = useLibrarySave(props.store, props.id, script, props.bindClose, scriptNow);
+  const exactPagesNow = useRef<number | null>(null);
+  const library = useLibrarySave(
+    props.store,
+    props.id,
+    script,
+    props.bindClose,
+    scriptNow,
+    () => exactPagesNow.current,
+  );
   const [savedNow, setSavedNow] = useState(0);
   const versions = useVersions(props.store, props.id, scriptNow);
-  const { openExport, exportView } = useExport(() => ({
+  const { openExport, exportView, exportProgress } = useExport(() => ({
     id: props.id,
     document: scriptNow(),
     numbers: props.numbers,
     paper: props.paper,
+    pages: exactPagesNow.current,
     versions: () => versionsOldestFirst(props.store, props.id),
   }));
   // What the autosave and the mirror write: the file as an export would have it, now.
@@ -385,6 +401,16 @@ export function EditorScreen(props: EditorScreenProps) {
     editor.current?.setExactBreaks(breaks);
     setEighths(lengths);
   });
+  exactPagesNow.current = exactPages?.pages ?? null;
+  // The Recent card gives the same length as the status line.
+  useEffect(() => {
+    if (exactPagesNow.current === null) return;
+    try {
+      setLength(props.store, props.id, exactPagesNow.current);
+    } catch {
+      // A refused write: the next save carries the length.
+    }
+  }, [exactPages?.pages]);
   const analysis = useMemo(
     () => (analysisOpen ? analyzeScript(elements) : null),
     [analysisOpen, elements],
@@ -882,6 +908,7 @@ export function EditorScreen(props: EditorScreenProps) {
           mirror={mirror}
           savedNow={savedNow}
           refused={library.refused}
+          progress={exportProgress}
         />
       </main>
       <FileChooser
