@@ -2,6 +2,7 @@
  * The element bar under the page: one button per element type and one for dual dialogue,
  * showing and changing the current element of the active editor.
  */
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { labelOfType } from '../../engine';
 import { ELEMENT_TYPES, type ElementType } from '../../engine/types';
 import { dualKeys, elementKeyDescription, elementShortcut, type Platform } from './platform';
@@ -23,10 +24,38 @@ export const kLeaveHint =
 // A press on the bar never takes the focus from the editor the click then acts on.
 const keepFocus = (event: MouseEvent) => event.preventDefault();
 
+/**
+ * Marks the sides on which buttons lie out of view ("start", "end" or both), so that a narrow
+ * bar shows it scrolls.
+ */
+function useHiddenSides() {
+  const bar = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const element = bar.current;
+    if (!element) return;
+    const mark = () => {
+      const sides = [];
+      if (element.scrollLeft > 1) sides.push('start');
+      if (element.scrollLeft + element.clientWidth < element.scrollWidth - 1) sides.push('end');
+      element.dataset.more = sides.join(' ');
+    };
+    mark();
+    element.addEventListener('scroll', mark, { passive: true });
+    const watch = new ResizeObserver(mark);
+    watch.observe(element);
+    return () => {
+      element.removeEventListener('scroll', mark);
+      watch.disconnect();
+    };
+  }, []);
+  return bar;
+}
+
 export function ElementBar(props: ElementBarProps) {
   const { platform } = props;
+  const bar = useHiddenSides();
   return (
-    <div class="element-bar" role="toolbar" aria-label="Element type" title={kLeaveHint}>
+    <div ref={bar} class="element-bar" role="toolbar" aria-label="Element type" title={kLeaveHint}>
       {ELEMENT_TYPES.map((type, i) => {
         const label = labelOfType(type);
         return (
