@@ -41,11 +41,11 @@ function useHiddenSides() {
     };
     mark();
     element.addEventListener('scroll', mark, { passive: true });
-    const watch = new ResizeObserver(mark);
-    watch.observe(element);
+    const watch = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(mark);
+    watch?.observe(element);
     return () => {
       element.removeEventListener('scroll', mark);
-      watch.disconnect();
+      watch?.disconnect();
     };
   }, []);
   return bar;
