@@ -70,7 +70,8 @@ export function TitlePageSheet(props: TitlePageSheetProps) {
   useEffect(() => {
     // The sheet opens at its top, its close button in view, whatever the focus would scroll to.
     if (props.autofocus) titleField.current?.focus({ preventScroll: true });
-    titleField.current?.closest('.sheet-backdrop')?.scrollTo(0, 0);
+    const backdrop = titleField.current?.closest('.sheet-backdrop');
+    if (backdrop) backdrop.scrollTop = 0;
   }, []);
 
   const field = (spec: FieldSpec) => {
