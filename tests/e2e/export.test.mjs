@@ -328,8 +328,9 @@ describe('import from another window', () => {
       entries.map((entry) => entry.title),
       ['Depot'],
     );
+    // The import mark is gone; the address names the script that opened.
     const address = new URL(page.url());
-    assert.equal(address.hash, '');
+    assert.equal(address.hash, `#/script/${entries[0].id}`);
     assert.equal(address.pathname + address.search, '/?from=service');
     await page.close();
     await service.close();
