@@ -173,7 +173,7 @@ describe('update notice', { skip }, () => {
     assert.equal(await notice(page).count(), 0);
     // The View menu still offers it.
     await page.getByRole('button', { name: 'View' }).click();
-    await page.getByRole('button', { name: '0.2.0 available' }).waitFor();
+    await page.getByRole('menuitem', { name: '0.2.0 available' }).waitFor();
 
     service.announce('0.2.1');
     await page.reload();

@@ -35,6 +35,8 @@ export interface Suggestions {
   /** -1 when nothing is highlighted. */
   highlight: number;
   armed: boolean;
+  /** The type the completions are for. */
+  type: ElementType | null;
   key: (key: SuggestionKey) => boolean;
   accept: (index: number) => void;
 }
@@ -46,8 +48,9 @@ export interface Suggestions {
 export const dismissalIn = (dismissed: string | null, context: string): string | null =>
   dismissed === context ? dismissed : null;
 
-/** Every offered type prints in capitals, and so its completions are shown that way. */
-export const shownLabel = (label: string): string => label.toLocaleUpperCase();
+/** Names are offered in capitals, as a cue prints them. */
+const shownLabel = (label: string, type: ElementType | null): string =>
+  type === 'character' ? label.toLocaleUpperCase() : label;
 
 const kOffering = new Set<ElementType>(['scene_heading', 'character', 'transition']);
 
@@ -144,7 +147,7 @@ export function useSuggestions(inputs: SuggestionInputs): Suggestions {
         return true;
     }
   };
-  return { items, highlight, armed, key, accept };
+  return { items, highlight, armed, type: inputs.type, key, accept };
 }
 
 function Item(props: {
@@ -169,7 +172,7 @@ function Item(props: {
       onMouseDown={(event) => event.preventDefault()}
       onClick={() => suggestions.accept(index)}
     >
-      <span class="suggestion-label">{shownLabel(item.label)}</span>
+      <span class="suggestion-label">{shownLabel(item.label, suggestions.type)}</span>
       {props.mark && on && suggestions.armed && (
         <span class="suggestion-enter" aria-hidden="true">
           ↵
