@@ -725,6 +725,21 @@ TEST_F(EngineTest, TitlePage) {
     }
   }
   EXPECT_FALSE(engine->title_page("", std::nullopt).has_value());
+
+  // Notes too long for the space under the upper block start a blank line below it.
+  TitlePage long_notes = full;
+  std::string notes;
+  for (int i = 0; i < 40; ++i) notes += "note " + std::to_string(i) + "\n";
+  long_notes.notes = notes;
+  const std::optional<Page> crowded = engine->title_page("the river", long_notes);
+  ASSERT_TRUE(crowded.has_value());
+  ASSERT_EQ(crowded->lines.size(), 5u + 3u + 40u);
+  EXPECT_EQ(line_text(crowded->lines[5]), "1 May");
+  EXPECT_DOUBLE_EQ(crowded->lines[5].y, 336 + 12 + 12);
+  for (std::size_t i = 1; i < crowded->lines.size(); ++i) {
+    const Line& above = crowded->lines[i - 1];
+    EXPECT_GE(crowded->lines[i].y, above.y + above.height) << "line " << i << " overlaps";
+  }
   TitlePage blank;
   blank.notes = "  ";
   EXPECT_FALSE(engine->title_page("  ", blank).has_value());

@@ -28,6 +28,7 @@ import { Brand, Rail, RailSeparator, RailSpacer } from '../rail';
 import type { Store } from '../store';
 import { paperLabel } from '../view';
 import { useLibrarySave, type BindClose } from '../useLibrarySave';
+import { setLength } from '../library';
 import { SaveRefusedNotice } from './saveRefusedNotice';
 import { ViewMenu } from '../viewMenu';
 import type { ViewProps } from '../viewProps';
@@ -74,6 +75,8 @@ import { ElementBar } from './elementBar';
 import { speechCueLookup } from './elementLists';
 import { SuggestionPopup, SuggestionStrip, useSuggestions } from './suggestions';
 import { FindBar, replaceEverywhere } from './findBar';
+import { screenRegions, useKeyboardReach } from './keyboardReach';
+import { useCrowded } from './crowded';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -94,12 +97,15 @@ const newPad = (): Element[] => [{ type: 'action', text: '', lang: null }];
 const Outline = memo(function Outline({
   scenes,
   choose,
+  over,
 }: {
   scenes: Scene[];
   choose: (scene: Scene) => void;
+  /** Lying over the page rather than beside it. */
+  over: boolean;
 }) {
   return (
-    <aside class="outline" aria-label="Scenes">
+    <aside class={over ? 'outline outline-over' : 'outline'} aria-label="Scenes">
       {scenes.map((scene) => (
         <button
           type="button"
@@ -156,6 +162,7 @@ function StatusLine({
   mirror,
   savedNow,
   refused,
+  progress,
 }: {
   elements: readonly Element[];
   cursor: Cursor;
@@ -165,6 +172,8 @@ function StatusLine({
   savedNow: number;
   /** The browser refused the last library write. */
   refused: boolean;
+  /** Work under way that the writer waits for, such as a PDF being made. */
+  progress: string | null;
 }) {
   const current = useCursor(cursor);
   const justSaved = useRecent(savedNow);
@@ -223,6 +232,9 @@ function StatusLine({
               <span class="status-pending">file pending</span>
             </>
           ))}
+      </span>
+      <span class="status-item status-progress" role="status">
+        {progress}
       </span>
       <span class="status-gap" />
       <span class="status-item status-hint desktop-only">
@@ -354,14 +366,23 @@ export function EditorScreen(props: EditorScreenProps) {
     scriptNowCache.current = { shown: script, doc };
     return doc;
   };
-  const library = useLibrarySave(props.store, props.id, script, props.bindClose, scriptNow);
+  const exactPagesNow = useRef<number | null>(null);
+  const library = useLibrarySave(
+    props.store,
+    props.id,
+    script,
+    props.bindClose,
+    scriptNow,
+    () => exactPagesNow.current,
+  );
   const [savedNow, setSavedNow] = useState(0);
   const versions = useVersions(props.store, props.id, scriptNow);
-  const { openExport, exportView } = useExport(() => ({
+  const { openExport, exportView, exportProgress } = useExport(() => ({
     id: props.id,
     document: scriptNow(),
     numbers: props.numbers,
     paper: props.paper,
+    pages: exactPagesNow.current,
     versions: () => versionsOldestFirst(props.store, props.id),
   }));
   // What the autosave and the mirror write: the file as an export would have it, now.
@@ -380,6 +401,16 @@ export function EditorScreen(props: EditorScreenProps) {
     editor.current?.setExactBreaks(breaks);
     setEighths(lengths);
   });
+  exactPagesNow.current = exactPages?.pages ?? null;
+  // The Recent card gives the same length as the status line.
+  useEffect(() => {
+    if (exactPagesNow.current === null) return;
+    try {
+      setLength(props.store, props.id, exactPagesNow.current);
+    } catch {
+      // A refused write: the next save carries the length.
+    }
+  }, [exactPages?.pages]);
   const analysis = useMemo(
     () => (analysisOpen ? analyzeScript(elements) : null),
     [analysisOpen, elements],
@@ -421,6 +452,23 @@ export function EditorScreen(props: EditorScreenProps) {
     command(target);
     target.focus();
   };
+  // After a command that leaves the script as it was, the writer types on where they were.
+  const backToWriting = () => {
+    if (!touch) active()?.focus();
+  };
+  // A closing dialog first hands the focus back to what had it before it opened.
+  const backToWritingSoon = () => setTimeout(backToWriting, 0);
+  const screenRoot = useRef<HTMLDivElement>(null);
+  useKeyboardReach(
+    window,
+    () => screenRoot.current?.querySelector<HTMLElement>('.editor-host .ProseMirror') ?? null,
+    () =>
+      screenRegions(
+        () => screenRoot.current,
+        () => editor.current?.focus(),
+        () => padEditor.current?.focus(),
+      ),
+  );
 
   useEffect(() => {
     const stops = [
@@ -493,11 +541,21 @@ export function EditorScreen(props: EditorScreenProps) {
     (scene: Scene) => {
       closePadNow();
       if (narrowScreen()) setOutlineShown(false);
+      setOutlineOver(false);
       editor.current?.moveToElement(scene.elIndex);
     },
     [closePadNow],
   );
   const zen = props.view.mode === 'zen';
+  // With a side panel open and no room for the outline too, the outline lies over the page
+  // only while asked for, and is back beside it once the panel closes.
+  const sheetRef = useRef<HTMLDivElement>(null);
+  const crowded = useCrowded(sheetRef, historyOpen || analysisOpen);
+  const [outlineOver, setOutlineOver] = useState(false);
+  useEffect(() => {
+    if (!crowded) setOutlineOver(false);
+  }, [crowded]);
+  const outlineOn = crowded ? outlineOver : outlineShown;
 
   const padActive = padSheet.state !== 'closed';
   const activeElements = padActive ? pad : elements;
@@ -583,8 +641,8 @@ export function EditorScreen(props: EditorScreenProps) {
       },
       outline: {
         label: 'Outline',
-        on: outlineShown,
-        run: () => setOutlineShown(!outlineShown),
+        on: outlineOn,
+        run: () => (crowded ? setOutlineOver(!outlineOver) : setOutlineShown(!outlineShown)),
         rail: { icon: '☰', item: 'outline', title: 'Scene list beside the page' },
       },
       pad: { label: 'Pad', on: padOpen, run: togglePad, rail: { icon: '✎', item: 'pad' } },
@@ -610,7 +668,10 @@ export function EditorScreen(props: EditorScreenProps) {
       inputMode: {
         label: inputModeLabel(input.mode),
         on: input.mode !== 'off',
-        run: input.cycle,
+        run: () => {
+          input.cycle();
+          backToWriting();
+        },
         rail: { icon: '⌨', item: 'input-mode', title: inputModeTooltip(input.mode) },
       },
       fountain: {
@@ -683,8 +744,14 @@ export function EditorScreen(props: EditorScreenProps) {
           'rule',
           entry(c.zen),
           'rule',
-          ...inputModeEntries(input.mode, input.choose),
-          digitsEntry(input.digits, input.toggleDigits),
+          ...inputModeEntries(input.mode, (mode) => {
+            input.choose(mode);
+            backToWriting();
+          }),
+          digitsEntry(input.digits, () => {
+            input.toggleDigits();
+            backToWriting();
+          }),
           'rule',
           entry(c.fountain),
         ];
@@ -695,7 +762,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const showMenuBar = !(platform.desktop && platform.mac);
 
   return (
-    <div class="screen editor">
+    <div class="screen editor" ref={screenRoot}>
       <Rail label="Script">
         <Brand onClick={rail.scripts.run} />
         <RailCommand command={rail.scripts} />
@@ -713,8 +780,9 @@ export function EditorScreen(props: EditorScreenProps) {
         <RailCommand command={rail.inputMode} />
         <ViewMenu {...props} />
       </Rail>
-      <div class="work">
+      <main class="work">
         <header class="topbar">
+          <h1 class="visually-hidden">{title.trim() || 'untitled'}</h1>
           {showMenuBar && <MenuBar menus={menus} />}
           <input
             class="script-title-field"
@@ -725,12 +793,15 @@ export function EditorScreen(props: EditorScreenProps) {
             onInput={(event) => setTitle((event.target as HTMLInputElement).value)}
           />
         </header>
-        <div class="sheet">
-          {outlineShown && scenes.length > 0 && <Outline scenes={scenes} choose={chooseScene} />}
+        <div class="sheet" ref={sheetRef}>
+          {outlineOn && scenes.length > 0 && (
+            <Outline scenes={scenes} choose={chooseScene} over={crowded} />
+          )}
           <ElementEditorView
             key={content.key}
             initial={content.elements}
             host="script"
+            label="Script text"
             inputMode={input.mode}
             nativeDigits={input.digits}
             // A new or opened script is ready to type into, on a phone as well.
@@ -837,8 +908,9 @@ export function EditorScreen(props: EditorScreenProps) {
           mirror={mirror}
           savedNow={savedNow}
           refused={library.refused}
+          progress={exportProgress}
         />
-      </div>
+      </main>
       <FileChooser
         chooser={chooser}
         onFile={(name, text) => postCommand(window, 'open-fountain', { name, text })}
@@ -849,11 +921,23 @@ export function EditorScreen(props: EditorScreenProps) {
         <RenameDialog
           oldName={renaming}
           plan={renamePlanOf(renaming)}
-          onCancel={() => setRenaming(null)}
+          speeches={analysis?.speakers.find((speaker) => speaker.name === renaming)?.lines}
+          onCancel={() => {
+            setRenaming(null);
+            backToWritingSoon();
+          }}
           onRename={(newName, mentions) => applyRename(renaming, newName, mentions)}
         />
       )}
-      {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
+      {message !== null && (
+        <MessageDialog
+          message={message}
+          onClose={() => {
+            setMessage(null);
+            backToWritingSoon();
+          }}
+        />
+      )}
     </div>
   );
 }
