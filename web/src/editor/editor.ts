@@ -4,14 +4,14 @@
  * change. One instance edits the script, another the pad; the screen keeps the handle.
  */
 import { closeHistory, history, redo, undo } from 'prosemirror-history';
-import type { Node as PmNode } from 'prosemirror-model';
+import { DOMSerializer, type Node as PmNode } from 'prosemirror-model';
 import { EditorState, Plugin, Selection, TextSelection, type Command } from 'prosemirror-state';
 import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
-import { EditorView } from 'prosemirror-view';
+import { EditorView, type NodeViewConstructor } from 'prosemirror-view';
 import { isEscapeHandled, markEscapeHandled } from '../frame/escape';
 import { makeIdsUnique } from '../engine';
-import type { Element, ElementType, InputMode } from '../engine/types';
+import { ELEMENT_TYPES, type Element, type ElementType, type InputMode } from '../engine/types';
 import { dualPlugin } from './dualPlugin';
 import { drawnDecorations } from './drawnDecorations';
 import * as find from './find';
@@ -30,7 +30,7 @@ import { currentLanguage, setLanguage } from './language';
 import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
 import { handlePaste } from './paste';
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
-import { blockStart, RenderWindow } from './renderWindow';
+import { blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
 import { docFromElements, editorSchema, elementsAfter, elementsFromDoc } from './schema';
 import {
   finishPendingWord,
@@ -133,6 +133,7 @@ export class ElementEditor {
         attributes: { class: 'script-page', spellcheck: 'false' },
         dispatchTransaction: (tr) => this.apply(tr),
         handlePaste,
+        nodeViews: blockViews(),
         handleScrollToSelection: (view) => this.typewriterScroll(view),
         handleKeyPress: typeCharacter,
         handleDOMEvents: {
@@ -283,17 +284,23 @@ export class ElementEditor {
     }
     const previous = this.view.state;
     const { state, transactions } = previous.applyTransaction(tr);
+    const docChanged = transactions.some((t) => t.docChanged);
     if (this.window) {
       const mapping = new Mapping();
       for (const t of transactions) mapping.appendMapping(t.mapping);
-      this.window.prepare(previous, state, (pos) => mapping.map(pos));
+      const back = mapping.invert();
+      this.window.prepare(
+        previous,
+        state,
+        (pos) => mapping.map(pos),
+        (pos) => back.map(pos),
+      );
     }
     this.view.updateState(state);
-    this.window?.drawn();
+    this.window?.drawn(docChanged);
     if (transactions.some((t) => t.scrolledIntoView) && !this.view.hasFocus()) {
       this.revealSelection();
     }
-    const docChanged = transactions.some((t) => t.docChanged);
     if (docChanged) this.list = elementsAfter(previous.doc, this.list, state.doc, this.cache);
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
   }
@@ -362,6 +369,25 @@ export class ElementEditor {
     }
     return true;
   }
+}
+
+/**
+ * Element blocks drawn as the schema draws them, except that the render window's marks on a
+ * block are not taken for an edit of the text.
+ */
+function blockViews(): Record<string, NodeViewConstructor> {
+  const view: NodeViewConstructor = (node) => {
+    const { dom, contentDOM } = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
+    return {
+      dom,
+      contentDOM,
+      ignoreMutation: (mutation) =>
+        mutation.type === 'attributes' &&
+        mutation.target === dom &&
+        isWindowAttribute(mutation.attributeName),
+    };
+  };
+  return Object.fromEntries(ELEMENT_TYPES.map((type) => [type, view]));
 }
 
 /**
