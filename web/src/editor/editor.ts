@@ -4,7 +4,7 @@
  * change. One instance edits the script, another the pad; the screen keeps the handle.
  */
 import { closeHistory, history, redo, undo } from 'prosemirror-history';
-import { DOMSerializer, type Node as PmNode } from 'prosemirror-model';
+import { DOMSerializer } from 'prosemirror-model';
 import { EditorState, Plugin, Selection, TextSelection, type Command } from 'prosemirror-state';
 import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
@@ -31,7 +31,13 @@ import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
 import { handlePaste } from './paste';
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
 import { blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
-import { docFromElements, editorSchema, elementsAfter, elementsFromDoc } from './schema';
+import {
+  docFromElements,
+  editorSchema,
+  elementCache,
+  elementsAfter,
+  elementsFromDoc,
+} from './schema';
 import {
   finishPendingWord,
   inputModeOf,
@@ -89,7 +95,7 @@ const kTypewriterSlackPx = 2;
 export class ElementEditor {
   readonly view: EditorView;
   private readonly callbacks: () => EditorCallbacks;
-  private readonly cache = new WeakMap<PmNode, Element>();
+  private readonly cache = elementCache;
   private list: Element[];
   private destroyed = false;
   private readonly window: RenderWindow | null;

@@ -54,6 +54,12 @@ function allPlayNoPart(list: readonly Element[], from: number, to: number): bool
   return true;
 }
 
+/** The last question put to the engine and its answer, which every reader of the same script shares. */
+let asked: { taking: Element[]; answer: OutlineEntry[] } | null = null;
+
+const sameRecords = (a: readonly Element[], b: readonly Element[]) =>
+  a.length === b.length && a.every((element, i) => element === b[i]);
+
 /** The engine's outline of `elements`, asked about the elements that take part only. */
 export function outlineOf(elements: readonly Element[]): OutlineEntry[] {
   const taking: Element[] = [];
@@ -64,7 +70,10 @@ export function outlineOf(elements: readonly Element[]): OutlineEntry[] {
     at.push(index);
   });
   if (taking.length === 0) return [];
-  return scriptOutline(taking).map((entry) => ({ ...entry, element: at[entry.element]! }));
+  if (!asked || !sameRecords(asked.taking, taking)) {
+    asked = { taking, answer: scriptOutline(taking) };
+  }
+  return asked.answer.map((entry) => ({ ...entry, element: at[entry.element]! }));
 }
 
 /**

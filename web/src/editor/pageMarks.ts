@@ -9,7 +9,7 @@ import { Decoration, DecorationSet } from 'prosemirror-view';
 import { estimatedPageBreaks } from '../engine';
 import type { Element, EstimatedBreak, OutlineEntry } from '../engine/types';
 import { OutlineReader } from './outline';
-import { elementsAfter, elementsFromDoc } from './schema';
+import { elementCache, elementsAfter, elementsFromDoc } from './schema';
 import { textOnlyChanges } from './textOnly';
 
 export type PageBreak = EstimatedBreak;
@@ -85,7 +85,7 @@ export function setExactBreaks(state: EditorState, breaks: readonly PageBreak[])
 export const kEstimateDelayMs = 120;
 
 export function pageMarksPlugin(): Plugin<PageMarksState> {
-  const cache = new WeakMap<PmNode, Element>();
+  const cache = elementCache;
   const estimate = (doc: PmNode) => estimatedPageBreaks(elementsFromDoc(doc, cache));
   return new Plugin<PageMarksState>({
     key: pageMarksKey,
@@ -182,7 +182,7 @@ function drawNumbers(doc: PmNode, marks: readonly { at: number; n: string }[]): 
 const kRenumber = 'renumber';
 
 export function sceneNumbersPlugin(): Plugin<SceneNumbersState> {
-  const cache = new WeakMap<PmNode, Element>();
+  const cache = elementCache;
   const outline = new OutlineReader();
   /**
    * The numbers for `doc`: the outline is asked again only when an element that takes part in
