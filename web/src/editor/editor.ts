@@ -4,7 +4,7 @@
  * change. One instance edits the script, another the pad; the screen keeps the handle.
  */
 import { closeHistory, history, redo, undo } from 'prosemirror-history';
-import { DOMSerializer } from 'prosemirror-model';
+import { DOMSerializer, type Node as PmNode } from 'prosemirror-model';
 import { EditorState, Plugin, Selection, TextSelection, type Command } from 'prosemirror-state';
 import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
@@ -32,6 +32,7 @@ import { handlePaste } from './paste';
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
 import { blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
 import {
+  cachedElement,
   docFromElements,
   editorSchema,
   elementCache,
@@ -69,6 +70,8 @@ export type ChangeCallback = (
 /** Called in their latest form on every use, so the screen may pass fresh closures. */
 export interface EditorCallbacks {
   onChange?: ChangeCallback;
+  /** A long script opens in slices: how many of its elements are on the page so far. */
+  onOpening?: (shown: number, total: number) => void;
   suggestionKey?: (key: SuggestionKey) => boolean;
   typewriter?: () => boolean;
 }
@@ -89,6 +92,17 @@ export const hostClass = (kind: HostKind) =>
 const kTopRoomShare = 0.12;
 const kTopRoomMaxPx = 72;
 
+/**
+ * A script longer than twice this opens with this many elements drawn — the first pages — and
+ * the rest added a slice at a time in tasks of their own, so the page is shown, and can be
+ * typed into, while a long script is still being drawn.
+ */
+export const kFirstSlice = 150;
+const kSlice = 250;
+
+/** Marks the changes that add a slice of the script being opened. */
+const kOpeningSlice = 'opening-slice';
+
 /** Within this many pixels of the middle the caret is considered centred. */
 const kTypewriterSlackPx = 2;
 
@@ -97,6 +111,11 @@ export class ElementEditor {
   private readonly callbacks: () => EditorCallbacks;
   private readonly cache = elementCache;
   private list: Element[];
+  /** The elements of the document, without those still to be drawn. */
+  private drawnList: Element[];
+  /** The blocks of a script being opened that are still to be drawn, in order. */
+  private pending: PmNode[] = [];
+  private opening: ReturnType<typeof setTimeout> | undefined;
   private destroyed = false;
   private readonly window: RenderWindow | null;
   /** The element that scrolls the page, when the editor is mounted in one. */
@@ -107,7 +126,14 @@ export class ElementEditor {
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
     const schema = editorSchema();
-    const doc = docFromElements(schema, makeIdsUnique(options.initial));
+    const whole = docFromElements(schema, makeIdsUnique(options.initial));
+    const blocks: PmNode[] = [];
+    whole.forEach((node) => blocks.push(node));
+    const doc =
+      blocks.length > 2 * kFirstSlice
+        ? schema.nodes.doc!.create(null, blocks.slice(0, kFirstSlice))
+        : whole;
+    this.pending = blocks.slice(doc.childCount);
     const plugins: Plugin[] = [];
     if (options.pageMarks !== false) plugins.push(pageMarksPlugin(), sceneNumbersPlugin());
     plugins.push(
@@ -128,7 +154,8 @@ export class ElementEditor {
         () => this.window?.shown() ?? null,
       ),
     );
-    this.list = elementsFromDoc(doc, this.cache);
+    this.drawnList = elementsFromDoc(doc, this.cache);
+    this.list = this.withPending(this.drawnList);
     // Assigned before the view draws its first state, which goes through `apply` already.
     this.window = null;
     this.area = null;
@@ -159,6 +186,10 @@ export class ElementEditor {
       ? new RenderWindow(this.view, this.area, () => this.view.updateState(this.view.state))
       : null;
     this.report();
+    if (this.pending.length > 0) {
+      this.callbacks().onOpening?.(doc.childCount, doc.childCount + this.pending.length);
+      this.openNextSlice();
+    }
   }
 
   /** The element list as of the last change. */
@@ -278,13 +309,15 @@ export class ElementEditor {
 
   destroy(): void {
     this.destroyed = true;
+    clearTimeout(this.opening);
     this.window?.destroy();
     this.view.destroy();
   }
 
   private apply(tr: Parameters<EditorView['dispatch']>[0]): void {
     if (this.destroyed) return;
-    if (tr.docChanged) {
+    const slice = tr.getMeta(kOpeningSlice) === true;
+    if (tr.docChanged && !slice) {
       if (this.afterBoundary && !isBoundary(tr)) closeHistory(tr);
       this.afterBoundary = isBoundary(tr);
     }
@@ -307,8 +340,36 @@ export class ElementEditor {
     if (transactions.some((t) => t.scrolledIntoView) && !this.view.hasFocus()) {
       this.revealSelection();
     }
-    if (docChanged) this.list = elementsAfter(previous.doc, this.list, state.doc, this.cache);
+    if (docChanged) {
+      this.drawnList = elementsAfter(previous.doc, this.drawnList, state.doc, this.cache);
+      // A slice of the script being opened leaves the whole list as it was.
+      if (slice && transactions.length === 1) return;
+      this.list = this.withPending(this.drawnList);
+    }
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
+  }
+
+  private withPending(drawn: Element[]): Element[] {
+    if (this.pending.length === 0) return drawn;
+    return drawn.concat(this.pending.map((node) => cachedElement(node, this.cache)));
+  }
+
+  /** Adds the next slice of the script being opened at its end, outside the undo history. */
+  private openNextSlice(): void {
+    this.opening = setTimeout(() => {
+      if (this.destroyed) return;
+      const slice = this.pending.slice(0, kSlice);
+      this.pending = this.pending.slice(kSlice);
+      const { state } = this.view;
+      const tr = state.tr
+        .insert(state.doc.content.size, slice)
+        .setMeta(kOpeningSlice, true)
+        .setMeta('addToHistory', false);
+      this.view.dispatch(tr);
+      const total = this.view.state.doc.childCount + this.pending.length;
+      this.callbacks().onOpening?.(this.view.state.doc.childCount, total);
+      if (this.pending.length > 0) this.openNextSlice();
+    }, 0);
   }
 
   private report(): void {

@@ -18,6 +18,8 @@ interface PageMarksState {
   decorations: DecorationSet;
   signature: string;
   exact: boolean;
+  /** The breaks drawn, kept for the blocks of a script being opened that come later. */
+  breaks: readonly PageBreak[];
 }
 
 export const pageMarksKey = new PluginKey<PageMarksState>('pageMarks');
@@ -66,7 +68,16 @@ function drawMarks(doc: PmNode, breaks: readonly PageBreak[], exact: boolean): P
     decorations: DecorationSet.create(doc, decorations),
     signature: breakSignature(breaks, exact),
     exact,
+    breaks,
   };
+}
+
+/** Whether the change only added blocks after the last one. */
+function endGrew(tr: Transaction): boolean {
+  const before = tr.before;
+  const count = before.childCount;
+  for (let i = 0; i < count; i++) if (before.child(i) !== tr.doc.child(i)) return false;
+  return true;
 }
 
 type MarksMeta = { exact: readonly PageBreak[] } | { estimate: readonly PageBreak[] };
@@ -100,6 +111,13 @@ export function pageMarksPlugin(): Plugin<PageMarksState> {
         const carried = tr.docChanged
           ? { ...old, decorations: old.decorations.map(tr.mapping, tr.doc) }
           : old;
+        // Blocks added at the end (the rest of a script being opened) may start exact pages.
+        if (old.exact && tr.doc.childCount > tr.before.childCount && endGrew(tr)) {
+          const drawnUpTo = tr.before.childCount;
+          if (old.breaks.some((b) => b.element >= drawnUpTo && b.element < tr.doc.childCount)) {
+            return drawMarks(tr.doc, old.breaks, true);
+          }
+        }
         if (!meta || old.exact) return carried;
         if (breakSignature(meta.estimate, false) === old.signature) return carried;
         return drawMarks(tr.doc, meta.estimate, false);

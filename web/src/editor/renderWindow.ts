@@ -175,6 +175,11 @@ export class RenderWindow {
     } else if (docChanged || !this.marked) {
       this.mark();
     }
+    // A script that grew past the length laid out whole (a long one being opened) gets its
+    // window once the new blocks have been laid out.
+    if (!this.range && docChanged && this.view.state.doc.childCount >= kWindowMinBlocks) {
+      this.schedule();
+    }
   }
 
   destroy(): void {

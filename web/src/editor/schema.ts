@@ -108,7 +108,7 @@ export function docFromElements(schema: Schema, elements: readonly Element[]): P
  */
 export const elementCache = new WeakMap<PmNode, Element>();
 
-function cachedElement(node: PmNode, cache?: WeakMap<PmNode, Element>): Element {
+export function cachedElement(node: PmNode, cache?: WeakMap<PmNode, Element>): Element {
   let element = cache?.get(node);
   if (element === undefined) {
     element = elementOfNode(node);

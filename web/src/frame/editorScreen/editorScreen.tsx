@@ -156,6 +156,7 @@ function StatusLine({
   mirror,
   savedNow,
   refused,
+  opening,
 }: {
   elements: readonly Element[];
   cursor: Cursor;
@@ -165,6 +166,8 @@ function StatusLine({
   savedNow: number;
   /** The browser refused the last library write. */
   refused: boolean;
+  /** How much of a long script is drawn while it opens, in percent; null once it all is. */
+  opening: number | null;
 }) {
   const current = useCursor(cursor);
   const justSaved = useRecent(savedNow);
@@ -175,6 +178,11 @@ function StatusLine({
   );
   return (
     <footer class="status-line">
+      {opening !== null && (
+        <span class="status-item" data-status="opening" role="status">
+          Opening… {opening}%
+        </span>
+      )}
       <span class="status-item" data-status="element">
         Element <b>{current.type ? labelOfType(current.type) : '—'}</b>
       </span>
@@ -329,6 +337,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const [analysisOpen, setAnalysisOpen] = useState(false);
   const [renaming, setRenaming] = useState<string | null>(null);
   const [eighths, setEighths] = useState<number[] | null>(null);
+  const [opening, setOpening] = useState<number | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   // What the script editor is created from; a restore hands it a new list and a new key,
   // which re-creates the editor with the restored elements as one fresh content.
@@ -740,6 +749,9 @@ export function EditorScreen(props: EditorScreenProps) {
             onReady={(handle) => {
               editor.current = handle;
             }}
+            onOpening={(shown, total) =>
+              setOpening(shown < total ? Math.floor((100 * shown) / total) : null)
+            }
             onChange={(list, type, text, index) => {
               // The status line and the element bar follow the cursor in the same frame.
               cursor.set({ type, text, index });
@@ -837,6 +849,7 @@ export function EditorScreen(props: EditorScreenProps) {
           mirror={mirror}
           savedNow={savedNow}
           refused={library.refused}
+          opening={opening}
         />
       </div>
       <FileChooser
