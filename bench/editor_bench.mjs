@@ -12,6 +12,8 @@ import { openPage, startApp, openFountain, kUnpacedFrames } from '../tests/e2e/h
 const kBudgetMs = 16;
 /** Key to the next paint as Chromium's Event Timing reports it, at the display's frame rate. */
 const kEventBudgetMs = 33;
+const kFirstPageBudgetMs = 500;
+const kLongTaskBudgetMs = 100;
 const kSamples = 300;
 const kWarmUpKeys = 60;
 
@@ -260,6 +262,79 @@ async function structuralEdits(extraArgs, { rounds, pastes }) {
   }
 }
 
+/**
+ * Opening the reference script: imported as a file, then again from the library. Each gives
+ * the time from the request to the first page of text painted, to the whole script drawn,
+ * the longest task on the page's thread meanwhile, and a key typed as soon as the text shows.
+ */
+async function opening(extraArgs) {
+  const app = await startApp({ extraArgs });
+  const { page } = await openPage(app);
+  try {
+    await recordKeystrokes(page);
+    const open = async (start) => {
+      const painted = await page.evaluate(
+        ({ start, text }) =>
+          new Promise((done) => {
+            window.__long = [];
+            window.__longObserver = new PerformanceObserver((list) =>
+              window.__long.push(...list.getEntries()),
+            );
+            window.__longObserver.observe({ type: 'longtask' });
+            const t0 = performance.now();
+            window.__openedAt = t0;
+            if (start === 'import') {
+              window.dispatchEvent(
+                new CustomEvent('fennel:shell', {
+                  detail: { type: 'open-fountain', payload: { name: 'feature.fountain', text } },
+                }),
+              );
+            } else {
+              document.querySelector('.recent-card .card-open').click();
+            }
+            const check = () => {
+              if (document.querySelector('.screen.editor .ProseMirror .el')) {
+                requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
+              } else {
+                requestAnimationFrame(check);
+              }
+            };
+            check();
+          }),
+        { start, text },
+      );
+      await page.evaluate(() => (window.__samples = []));
+      await page.keyboard.press('a');
+      const result = await page.evaluate(
+        () =>
+          new Promise((done) => {
+            const t0 = window.__openedAt;
+            const check = () => {
+              if (document.querySelector('[data-status="opening"]')) return setTimeout(check, 20);
+              const opened = performance.now() - t0;
+              setTimeout(() => {
+                window.__longObserver.disconnect();
+                const longest = Math.max(0, ...window.__long.map((task) => task.duration));
+                done({ opened, longest, key: window.__samples[0] });
+              }, 1000);
+            };
+            check();
+          }),
+      );
+      return { painted, ...result };
+    };
+    const imported = await open('import');
+    await page.waitForTimeout(1000);
+    await page.getByRole('navigation').getByRole('button', { name: 'Scripts' }).click();
+    await page.getByRole('heading', { name: 'Scripts', level: 1 }).waitFor();
+    await page.waitForTimeout(500);
+    const fromLibrary = await open('library');
+    return { imported, fromLibrary };
+  } finally {
+    await app.stop();
+  }
+}
+
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -269,8 +344,9 @@ const row = (name, value, budget = '') =>
   console.log(`${name.padEnd(52)} ${value.padStart(18)}   ${budget}`);
 const pair = (m) => `${m.median.toFixed(2)} / ${m.p95.toFixed(2)} ms`;
 
-// FENNEL_BENCH_ONLY=edits runs the editing rows alone.
-const editsOnly = process.env.FENNEL_BENCH_ONLY === 'edits';
+// FENNEL_BENCH_ONLY=edits runs the opening and editing rows alone, =open the opening rows.
+const only = process.env.FENNEL_BENCH_ONLY;
+const editsOnly = only === 'edits' || only === 'open';
 if (!editsOnly) {
   const unpaced = await measure(() => scriptEditor(kUnpacedFrames));
   const inCue = await measure(() => scriptEditor(kUnpacedFrames, { type: 'character' }));
@@ -287,17 +363,38 @@ if (!editsOnly) {
   row('at the display frame rate, median / p95', pair(paced));
   row('  floor: an empty editable page, median / p95', pair(floor));
 }
-const edits = await structuralEdits(kUnpacedFrames, { rounds: 60, pastes: 33 });
-const real = await structuralEdits([], { rounds: 40, pastes: 0 });
-console.log(`\nediting in the middle of the script, ${edits.elements} elements (Chromium)`);
-for (const [label, { samples }] of edits.byLabel) {
-  const m = { median: quantile(samples, 0.5), p95: quantile(samples, 0.95) };
-  row(`${label}, median / p95 (${samples.length})`, pair(m), `budget ${kBudgetMs} ms`);
+const opened = await opening(kUnpacedFrames);
+console.log('\nopening the reference script (Chromium)');
+for (const [how, m] of [
+  ['imported as a file', opened.imported],
+  ['from the library', opened.fromLibrary],
+]) {
+  row(
+    `${how}: first page painted`,
+    `${m.painted.toFixed(0)} ms`,
+    `budget ${kFirstPageBudgetMs} ms`,
+  );
+  row(
+    `  longest task while it opens`,
+    `${m.longest.toFixed(0)} ms`,
+    `budget ${kLongTaskBudgetMs} ms`,
+  );
+  row(`  all of it drawn`, `${m.opened.toFixed(0)} ms`);
+  row(`  a key typed at once, to paint`, `${m.key?.toFixed(2) ?? '—'} ms`);
 }
-const enter = real.byLabel.get('Enter').durations;
-const enterP95 = quantile(enter, 0.95);
-row(
-  `Enter, Event Timing duration p95 (${enter.length}, display rate)`,
-  enterP95 === 0 ? 'under 16 ms' : `${enterP95} ms`,
-  `budget ${kEventBudgetMs} ms`,
-);
+if (only !== 'open') {
+  const edits = await structuralEdits(kUnpacedFrames, { rounds: 60, pastes: 33 });
+  const real = await structuralEdits([], { rounds: 40, pastes: 0 });
+  console.log(`\nediting in the middle of the script, ${edits.elements} elements (Chromium)`);
+  for (const [label, { samples }] of edits.byLabel) {
+    const m = { median: quantile(samples, 0.5), p95: quantile(samples, 0.95) };
+    row(`${label}, median / p95 (${samples.length})`, pair(m), `budget ${kBudgetMs} ms`);
+  }
+  const enter = real.byLabel.get('Enter').durations;
+  const enterP95 = quantile(enter, 0.95);
+  row(
+    `Enter, Event Timing duration p95 (${enter.length}, display rate)`,
+    enterP95 === 0 ? 'under 16 ms' : `${enterP95} ms`,
+    `budget ${kEventBudgetMs} ms`,
+  );
+}
