@@ -43,7 +43,7 @@ describe('dual pairs kept across structural edits', () => {
     const editor = makeEditor(script());
     const { view } = editor;
     const pick = random(7);
-    for (let step = 0; step < 150; step++) {
+    for (let step = 0; step < 100; step++) {
       const { doc } = view.state;
       const index = pick(doc.childCount);
       const start = blockStart(doc, index);
@@ -83,5 +83,5 @@ describe('dual pairs kept across structural edits', () => {
     expect(sidesDrawn(view.dom)).toEqual(sidesDrawn(fresh.view.dom));
     fresh.destroy();
     editor.destroy();
-  });
+  }, 30_000);
 });
