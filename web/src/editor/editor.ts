@@ -98,7 +98,7 @@ const kTopRoomMaxPx = 72;
  * typed into, while a long script is still being drawn.
  */
 export const kFirstSlice = 150;
-const kSlice = 250;
+const kSlice = 120;
 
 /** Marks the changes that add a slice of the script being opened. */
 const kOpeningSlice = 'opening-slice';
