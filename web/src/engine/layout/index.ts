@@ -105,8 +105,8 @@ function ownBytes(bytes: ArrayBuffer | Uint8Array): Uint8Array {
 }
 
 /**
- * Loads the three fonts through `loadFont` (latin, Malayalam, Tamil, one after the other)
- * and builds the engine. Rejects with the loader's error when a font cannot be had. The
+ * Loads the three fonts through `loadFont` (asked for latin, Malayalam, Tamil, in that order,
+ * and fetched together) and builds the engine. Rejects with the loader's error when a font cannot be had. The
  * engine asks `loadFont` for the fonts of other scripts when a text first needs them.
  */
 export async function createEngine(
@@ -114,9 +114,11 @@ export async function createEngine(
   channel: Channel = workerChannel(),
 ): Promise<LayoutEngine> {
   try {
-    const fonts: Uint8Array[] = [];
-    for (const key of FONT_KEYS) fonts.push(ownBytes(await loadFont(FONT_FILES[key])));
-    const [latin, ml, ta] = fonts;
+    // Asked for in this order and fetched side by side, while the worker readies the module.
+    const fonts = await Promise.all(
+      FONT_KEYS.map(async (key) => ownBytes(await loadFont(FONT_FILES[key]))),
+    );
+    const [latin, ml, ta] = fonts as [Uint8Array, Uint8Array, Uint8Array];
     await channel.send(
       { op: 'create', fonts: [latin, ml, ta] },
       fonts.map((bytes) => bytes.buffer),

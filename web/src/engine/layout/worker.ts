@@ -11,11 +11,12 @@ import { LayoutService } from './service';
 
 declare const self: DedicatedWorkerGlobalScope;
 
-let module: Promise<LayoutModule> | null = null;
-const service = new LayoutService(() => {
-  module ??= createLayoutModule({ locateFile: () => wasmUrl }) as Promise<LayoutModule>;
-  return module;
-});
+// The module is fetched and compiled as soon as the worker starts, while the page fetches
+// the fonts the first request brings.
+const module = createLayoutModule({ locateFile: () => wasmUrl }) as Promise<LayoutModule>;
+// A module that fails to load fails the first request instead.
+module.catch(() => undefined);
+const service = new LayoutService(() => module);
 
 // Requests are answered strictly in order, as the page sent them.
 let queue: Promise<void> = Promise.resolve();

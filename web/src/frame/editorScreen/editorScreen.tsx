@@ -163,6 +163,7 @@ function StatusLine({
   savedNow,
   refused,
   progress,
+  opening,
 }: {
   elements: readonly Element[];
   cursor: Cursor;
@@ -174,6 +175,8 @@ function StatusLine({
   refused: boolean;
   /** Work under way that the writer waits for, such as a PDF being made. */
   progress: string | null;
+  /** How much of a long script is drawn while it opens, in percent; null once it all is. */
+  opening: number | null;
 }) {
   const current = useCursor(cursor);
   const justSaved = useRecent(savedNow);
@@ -184,6 +187,11 @@ function StatusLine({
   );
   return (
     <footer class="status-line">
+      {opening !== null && (
+        <span class="status-item" data-status="opening" role="status">
+          Opening… {opening}%
+        </span>
+      )}
       <span class="status-item" data-status="element">
         Element <b>{current.type ? labelOfType(current.type) : '—'}</b>
       </span>
@@ -341,6 +349,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const [analysisOpen, setAnalysisOpen] = useState(false);
   const [renaming, setRenaming] = useState<string | null>(null);
   const [eighths, setEighths] = useState<number[] | null>(null);
+  const [opening, setOpening] = useState<number | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   // What the script editor is created from; a restore hands it a new list and a new key,
   // which re-creates the editor with the restored elements as one fresh content.
@@ -811,6 +820,9 @@ export function EditorScreen(props: EditorScreenProps) {
             onReady={(handle) => {
               editor.current = handle;
             }}
+            onOpening={(shown, total) =>
+              setOpening(shown < total ? Math.floor((100 * shown) / total) : null)
+            }
             onChange={(list, type, text, index) => {
               // The status line and the element bar follow the cursor in the same frame.
               cursor.set({ type, text, index });
@@ -909,6 +921,7 @@ export function EditorScreen(props: EditorScreenProps) {
           savedNow={savedNow}
           refused={library.refused}
           progress={exportProgress}
+          opening={opening}
         />
       </main>
       <FileChooser
