@@ -174,8 +174,14 @@ void collect_rules(const Line& line, double space, std::vector<Rule>& rules) {
 std::string page_content(const Page& page, double page_height, const Shaper& shaper,
                          const Glyph& space, FontUsage& usage) {
   std::string out;
+  append_page_content(page, page_height, shaper, space, usage, out);
+  return out;
+}
+
+void append_page_content(const Page& page, double page_height, const Shaper& shaper,
+                         const Glyph& space, FontUsage& usage, std::string& out) {
   // A Latin line takes about 400 bytes: one positioning, one glyph array.
-  out.reserve(64 + page.lines.size() * 512);
+  out.reserve(out.size() + 64 + page.lines.size() * 512);
   out += "BT\n";
   std::vector<Rule> rules;
   bool first_line = true;
@@ -220,7 +226,6 @@ std::string page_content(const Page& page, double page_height, const Shaper& sha
     }
     out += "\nf";
   }
-  return out;
 }
 
 }  // namespace fennel

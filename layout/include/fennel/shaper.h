@@ -174,19 +174,34 @@ class Shaper {
 
  private:
   enum class State : std::uint8_t { Open, Loaded, Unavailable };
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // The cache's keys are views of the text each word record holds, and a styled piece's key
+  // also carries its styles; a lookup hashes the caller's own bytes, so finding a word
+  // copies nothing.
+  struct Key {
+    std::string_view text;
+    std::span<const std::uint8_t> styles;
   };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const;
+  };
+  struct KeyEqual {
+    bool operator()(const Key& a, const Key& b) const;
+  };
+  struct Entry {
+    std::shared_ptr<const Word> word;
+    // The styles the key views; empty for a plain piece.
+    std::vector<std::uint8_t> styles;
+  };
+  std::shared_ptr<const Word> cached_word(std::string_view text,
+                                          std::span<const std::uint8_t> styles);
   std::shared_ptr<const Word> shape_word(std::string_view text,
                                          std::span<const std::uint8_t> styles = {});
 
   std::array<std::optional<Font>, kFontCount> fonts_;
   std::array<State, kFontCount> state_{};
-  std::unordered_map<std::string, std::shared_ptr<const Word>, TextHash, std::equal_to<>> cache_;
-  // Styled pieces, keyed by the text, a NUL and the styles.
-  std::unordered_map<std::string, std::shared_ptr<const Word>, TextHash, std::equal_to<>>
-      styled_cache_;
+  // Entries are held by pointer: their keys view the word's text and styles, which must
+  // not move when the table grows.
+  std::unordered_map<Key, std::unique_ptr<const Entry>, KeyHash, KeyEqual> cache_;
   std::set<std::string, std::less<>> missing_;
   double space_ = 0;
 };
