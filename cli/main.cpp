@@ -13,12 +13,9 @@
 
 int main(int argc, char** argv) {
   using namespace fennel::cli;
-  // A command lives for a moment: the memory it frees is kept for what it allocates next,
-  // in a heap grown in large steps, rather than handed back to the system and faulted in
-  // again page by page.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // A command lives for a moment and its heap only grows: growing it in large steps spares
+  // a system call and a fresh mapping for every few pages it needs.
   mallopt(M_TOP_PAD, 16 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   CommandLine command_line;
   if (const auto status = command_line.parse(argc, argv)) return *status;
