@@ -97,9 +97,7 @@ void convert_one_scene(benchmark::State& state) {
 }
 BENCHMARK(convert_one_scene)
     ->Name("fennel convert, one scene to PDF")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0);
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
