@@ -326,13 +326,11 @@ bool Shaper::KeyEqual::operator()(const Key& a, const Key& b) const {
 std::shared_ptr<const Word> Shaper::cached_word(std::string_view text,
                                                 std::span<const std::uint8_t> styles) {
   if (auto found = cache_.find(Key{text, styles}); found != cache_.end()) {
-    return found->second->word;
+    return found->second.word;
   }
-  auto entry = std::make_unique<Entry>();
-  entry->word = shape_word(text, styles);
-  entry->styles.assign(styles.begin(), styles.end());
-  const Key key{entry->word->text, entry->styles};
-  std::shared_ptr<const Word> word = entry->word;
+  Entry entry{shape_word(text, styles), {styles.begin(), styles.end()}};
+  const Key key{entry.word->text, entry.styles};
+  std::shared_ptr<const Word> word = entry.word;
   cache_.emplace(key, std::move(entry));
   return word;
 }

@@ -145,6 +145,11 @@ class Shaper {
   // The fonts made at creation (latin, Malayalam and Tamil at least); the others are
   // added later with add_font.
   explicit Shaper(std::vector<Font> fonts);
+  // Moved, never copied: the cache's keys view the bytes its entries hold.
+  Shaper(const Shaper&) = delete;
+  Shaper& operator=(const Shaper&) = delete;
+  Shaper(Shaper&&) noexcept = default;
+  Shaper& operator=(Shaper&&) noexcept = default;
 
   // Only for a loaded font: the fonts of a word's glyphs always are.
   const Font& font(FontKey key) const { return *fonts_[static_cast<std::size_t>(key)]; }
@@ -189,7 +194,8 @@ class Shaper {
   };
   struct Entry {
     std::shared_ptr<const Word> word;
-    // The styles the key views; empty for a plain piece.
+    // The styles the key views (a moved vector keeps its bytes where they are); empty for
+    // a plain piece.
     std::vector<std::uint8_t> styles;
   };
   std::shared_ptr<const Word> cached_word(std::string_view text,
@@ -199,9 +205,7 @@ class Shaper {
 
   std::array<std::optional<Font>, kFontCount> fonts_;
   std::array<State, kFontCount> state_{};
-  // Entries are held by pointer: their keys view the word's text and styles, which must
-  // not move when the table grows.
-  std::unordered_map<Key, std::unique_ptr<const Entry>, KeyHash, KeyEqual> cache_;
+  std::unordered_map<Key, Entry, KeyHash, KeyEqual> cache_;
   std::set<std::string, std::less<>> missing_;
   double space_ = 0;
 };
