@@ -500,10 +500,14 @@ std::vector<int> Engine::layout_pages(const ElementList& elements, LayoutOptions
 
 FontLoader font_folder_loader(std::string folder) {
   return [folder = std::move(folder)](std::string_view name) -> std::optional<std::string> {
-    std::ifstream in(folder + "/" + std::string(name), std::ios::binary);
+    // Read at its size in one call: the fonts are read on every start of the command.
+    std::ifstream in(folder + "/" + std::string(name), std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return std::nullopt;
     return bytes;
   };
 }
