@@ -123,9 +123,12 @@ PrintedElement Printer::next(const Element& element, bool with_text) {
   switch (element.type) {
     case ElementType::Character:
       out.continued = continued;
-      if (out.deferred) {
-        // Without marks the printed cue is the speaker's name.
+      if (out.deferred && speaker.find_first_of("\r\n") == std::string::npos) {
+        // Without marks or line breaks the printed cue is the speaker's name.
         cue_.assign(page_forms ? without_continued(speaker) : std::string_view(speaker));
+      } else if (out.deferred) {
+        const std::string text = body_of(element, page_forms, false);
+        cue_.assign(page_forms ? without_continued(text) : std::string_view(text));
       } else {
         cue_ = page_forms ? std::string(without_continued(out.text)) : out.text;
       }
