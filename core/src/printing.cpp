@@ -352,9 +352,13 @@ std::string marked_text(std::string_view plain, std::vector<std::uint8_t> styles
     const bool word_after = s.to < trimmed.size() && is_word_byte(trimmed[s.to]);
     const bool touches =
         previous_end == s.from || (k + 1 < stretches.size() && stretches[k + 1].from == s.to);
-    if (word_before || word_after || touches) continue;
-    for (; next < s.from; ++next) append_escaped_byte(out, trimmed, next);
     const std::string signs = emphasis_signs(s.style);
+    // A slash before a star would open the boneyard.
+    const bool opens_boneyard =
+        (s.from > 0 && trimmed[s.from - 1] == '/' && signs.front() == '*') ||
+        (trimmed[s.to - 1] == '/' && signs.back() == '*');
+    if (word_before || word_after || touches || opens_boneyard) continue;
+    for (; next < s.from; ++next) append_escaped_byte(out, trimmed, next);
     out += signs;
     for (; next < s.to; ++next) append_escaped_byte(out, trimmed, next);
     out.append(signs.rbegin(), signs.rend());

@@ -194,15 +194,18 @@ TEST(Printing, FinalDraftTextIsNotMarkup) {
       "<Paragraph Type=\"Action\"><Text>===</Text></Paragraph>"
       "<Paragraph Type=\"Action\"><Text>&gt; not centred &lt;</Text></Paragraph>"
       "<Paragraph Type=\"Dialogue\"><Text>a \\* b</Text></Paragraph>"
+      "<Paragraph Type=\"Action\"><Text Style=\"Bold\">and/</Text><Text> or /</Text>"
+      "<Text Style=\"Italic\">x</Text></Paragraph>"
       "<Paragraph Type=\"Action\"><Text>Plain </Text><Text Style=\"Bold\">loud</Text>"
       "<Text> and </Text><Text Style=\"Bold+Underline\">both</Text><Text>.</Text></Paragraph>"
       "</Content></FinalDraft>";
   const FdxFile read = read_fdx(file);
-  ASSERT_EQ(read.elements.size(), 8U);
+  ASSERT_EQ(read.elements.size(), 9U);
   EXPECT_EQ(printed(read.elements),
             "ann_lee_99@example.com wrote 2*3*4 _x_ *y*|[[not a note]] /* not boneyard */|"
-            "# not a section|= not a synopsis|===|> not centred <|a \\* b|Plain loud and both.");
-  EXPECT_EQ(read.elements[7].text, "Plain **loud** and _**both**_.");
+            "# not a section|= not a synopsis|===|> not centred <|a \\* b|and/ or /x|"
+            "Plain loud and both.");
+  EXPECT_EQ(read.elements[8].text, "Plain **loud** and _**both**_.");
   // Written back, every paragraph and style is there again.
   const std::string written = write_fdx(read.elements, "", std::nullopt);
   EXPECT_NE(written.find("<Text Style=\"Bold+Underline\">both</Text>"), std::string::npos);

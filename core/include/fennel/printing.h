@@ -104,7 +104,8 @@ std::string escape_marks(std::string_view text);
 
 // Text that prints as `plain` with `styles` (one per byte, or empty): escaped as
 // escape_marks does, with emphasis signs around each styled stretch. A stretch that starts
-// or ends inside a word, or touches another, cannot be marked and is left plain.
+// or ends inside a word, touches another, or would put a star after a slash, cannot be
+// marked and is left plain.
 std::string marked_text(std::string_view plain, std::vector<std::uint8_t> styles);
 
 }  // namespace fennel
