@@ -136,7 +136,7 @@ class Builder {
       const std::size_t i = i_++;
       const Element& element = elements_[i];
       const char carried = printer_.carried();
-      const PrintedElement printed = printer_.next(element);
+      const PrintedElement printed = printer_.next(element, false);
       if (!is_printed(printed.role)) {
         break_pending_ = break_pending_ || printed.role == MarkRole::PageBreak;
         unprinted_.push_back(i);
@@ -179,7 +179,9 @@ class Builder {
       found->second.used = cache_.generation;
       result = found->second.lines;
     } else {
-      result = lines::wrap_lines(shaper_, printed.text, box.x, box.width,
+      const std::string text =
+          printed.deferred ? printer_.deferred_text(element, printed) : std::string();
+      result = lines::wrap_lines(shaper_, printed.deferred ? text : printed.text, box.x, box.width,
                                  printed.role == MarkRole::Centred ? Align::Centre : box.align,
                                  printed.styles);
       if (remember_)
@@ -211,7 +213,7 @@ class Builder {
                Align::Left};
       }
       const char carried = printer_.carried();
-      for (Line& line : wrapped(context, element, box, i, carried, printer_.next(element))) {
+      for (Line& line : wrapped(context, element, box, i, carried, printer_.next(element, false))) {
         line.top = offset;
         offset += line.height;
         out.push_back(std::move(line));
