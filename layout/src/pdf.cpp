@@ -283,8 +283,12 @@ std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptio
   if (auto title_page = engine.title_page(options.title, options.title_page, options.paper)) {
     writer.add_page(*title_page);
   }
+  int laid_out = 0;
   engine.layout_pages(elements, LayoutOptions{options.numbers, options.paper},
-                      [&writer](Page page) { writer.add_page(page); });
+                      [&writer, &options, &laid_out](Page page) {
+                        writer.add_page(page);
+                        if (options.on_page) options.on_page(++laid_out);
+                      });
   return std::move(writer).finish();
 }
 

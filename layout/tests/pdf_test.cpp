@@ -287,6 +287,18 @@ TEST_F(PdfTest, PageNumberOfPageTwo) {
   EXPECT_EQ(contents[0].find(" 747.363 Tm"), std::string::npos);
 }
 
+// The progress line hears every script page once, in order, and never the title page.
+TEST_F(PdfTest, EachScriptPageIsToldAsItIsLaidOut) {
+  ElementList script;
+  for (int i = 0; i < 40; ++i) script.push_back(el(ElementType::Action, "Rain."));
+  std::vector<int> told;
+  PdfOptions options{.title = "Monsoon", .compress = false};
+  options.on_page = [&told](int page) { told.push_back(page); };
+  ParsedPdf file(pdf(script, options));
+  ASSERT_EQ(file.contents().size(), 3u);  // the title page and two script pages
+  EXPECT_EQ(told, (std::vector<int>{1, 2}));
+}
+
 TEST_F(PdfTest, A4PagesAreA4FromTheTitlePageOn) {
   ElementList script;
   for (int i = 0; i < 55; ++i) script.push_back(el(ElementType::Action, "Rain."));

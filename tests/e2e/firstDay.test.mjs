@@ -86,8 +86,22 @@ describe('a long PDF', () => {
     assert.equal(await button.isDisabled(), true);
     const status = page.locator('.status-line').getByRole('status');
     assert.match(await status.textContent(), /^Making the PDF: /);
+    await page.evaluate(() => {
+      const seen = (window.statusSeen = []);
+      const line = document.querySelector('.status-progress');
+      new MutationObserver(() => seen.push(line.textContent)).observe(line, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+      });
+    });
     release();
     const saved = await download;
+    const seen = await page.evaluate(() => window.statusSeen);
+    assert.ok(
+      seen.some((text) => /^Making the PDF: laying out page \d+/.test(text)),
+      `the pages laid out shown: ${seen.join(' | ')}`,
+    );
     assert.equal(saved.suggestedFilename(), 'monsoon.pdf');
     await until(async () => (await dialog.count()) === 0, 'the dialog closed once saved');
     assert.equal(await status.textContent(), '');

@@ -31,7 +31,10 @@ export interface ExportInput {
   pages?: number | null;
 }
 
-/** The steps of making a PDF, reported as each begins; answering false abandons the PDF. */
+/**
+ * The steps of making a PDF, reported as each begins (the layout again with each page it has
+ * laid out); answering false abandons the PDF.
+ */
 export type PdfStep = 'engine' | 'layout' | 'save';
 
 /** The text of a text format, from the engine's writers. */
@@ -57,7 +60,7 @@ export async function exportScript(
   input: ExportInput,
   setting: SaveSetting,
   engine: () => Promise<LayoutEngine>,
-  onStep: (step: PdfStep) => boolean = () => true,
+  onStep: (step: PdfStep, page?: number) => boolean = () => true,
 ): Promise<string | null> {
   if (format !== 'pdf') {
     await saveText(setting, fileName, exportText(format, input));
@@ -68,12 +71,16 @@ export async function exportScript(
     const layout = await engine();
     const { document } = input;
     onStep('layout');
-    const bytes = await layout.pdf(document.elements, {
-      title: document.title,
-      titlePage: document.titlePage ?? null,
-      numbers: input.numbers,
-      paper: input.paper,
-    });
+    const bytes = await layout.pdf(
+      document.elements,
+      {
+        title: document.title,
+        titlePage: document.titlePage ?? null,
+        numbers: input.numbers,
+        paper: input.paper,
+      },
+      (page) => onStep('layout', page),
+    );
     if (!onStep('save')) return null;
     const result = await saveBytes(setting, fileName, bytes, 'application/pdf');
     if (result === 'unsupported') return kPdfUnsupported;

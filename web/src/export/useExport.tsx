@@ -17,11 +17,21 @@ import { choosesDestination, saveSetting } from './save';
 const loadLayout = () => import('../engine/layout').then((layout) => layout.layoutEngine());
 
 /** What the status line says while a PDF is made. */
-export function pdfStepText(step: PdfStep, pages: number | null | undefined): string {
+export function pdfStepText(
+  step: PdfStep,
+  pages: number | null | undefined,
+  page?: number,
+): string {
   switch (step) {
     case 'engine':
       return 'Making the PDF: loading the layout engine…';
     case 'layout':
+      // The page count is the engine's last one, so a script grown since may pass it.
+      if (page !== undefined) {
+        return typeof pages === 'number' && page <= pages
+          ? `Making the PDF: laying out page ${page} of ${pages}…`
+          : `Making the PDF: laying out page ${page}…`;
+      }
       return typeof pages === 'number'
         ? `Making the PDF: laying out ${pages} ${pages === 1 ? 'page' : 'pages'}…`
         : 'Making the PDF: laying out the pages…';
@@ -82,9 +92,9 @@ export function useExport(input: () => ExportInput) {
               close();
               if (text !== null) setMessage(text);
             };
-            void exportScript(format, fileName, snapshot, setting, loadLayout, (step) => {
+            void exportScript(format, fileName, snapshot, setting, loadLayout, (step, page) => {
               if (!current()) return false;
-              setMaking(pdfStepText(step, snapshot.pages));
+              setMaking(pdfStepText(step, snapshot.pages, page));
               return true;
             }).then(finish, () => finish(null));
           }}

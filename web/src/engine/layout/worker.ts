@@ -25,7 +25,10 @@ self.onmessage = (event: MessageEvent<Request>) => {
   const { id, ...call } = event.data;
   queue = queue.then(async () => {
     try {
-      const value = await service.handle(call);
+      const value = await service.handle(call, (page) => {
+        const progress: Reply = { id, progress: page };
+        self.postMessage(progress);
+      });
       const reply: Reply = { id, ok: true, value };
       self.postMessage(reply, value instanceof Uint8Array ? [value.buffer] : []);
     } catch (error) {
