@@ -8,7 +8,7 @@
 // been given yet; fennel_layout_fonts_wanted names their files, the page hands each in
 // with fennel_layout_add_font (or reports it unavailable) and asks again.
 #ifdef __EMSCRIPTEN__
-#include <emscripten/em_js.h>
+#include <emscripten.h>
 #endif
 
 #include <cstdint>
