@@ -296,6 +296,12 @@ describe('paste', () => {
       ],
     ],
     [
+      "a script's paragraph of several lines stays one element",
+      [el('action', '')],
+      'INT. HOUSE - DAY\n\nRain falls.\nThe roof leaks.',
+      [el('scene_heading', 'INT. HOUSE - DAY'), el('action', 'Rain falls.\nThe roof leaks.')],
+    ],
+    [
       'one line goes into the current element',
       [el('action', 'ab')],
       'XY\n',
