@@ -25,12 +25,18 @@ import {
   setType,
   toggleDual,
 } from './keys';
-import { pageMarksPlugin, sceneNumbersPlugin, setExactBreaks, type PageBreak } from './pageMarks';
+import {
+  pageMarksKey,
+  pageMarksPlugin,
+  sceneNumbersPlugin,
+  setExactBreaks,
+  type PageBreak,
+} from './pageMarks';
 import { currentLanguage, setLanguage } from './language';
 import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
 import { handlePaste } from './paste';
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
-import { blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
+import { blockIndex, blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
 import {
   cachedElement,
   docFromElements,
@@ -334,6 +340,16 @@ export class ElementEditor {
         (pos) => mapping.map(pos),
         (pos) => back.map(pos),
       );
+    }
+    const marksBefore = pageMarksKey.getState(previous)?.decorations;
+    const marksAfter = pageMarksKey.getState(state)?.decorations;
+    if (this.window && !docChanged && marksBefore !== marksAfter) {
+      // A page mark takes a line of its own: the blocks that gained or lost one change height.
+      const blocks = new Set<number>();
+      for (const set of [marksBefore, marksAfter]) {
+        for (const mark of set?.find() ?? []) blocks.add(blockIndex(state.doc, mark.from));
+      }
+      this.window.forget(blocks);
     }
     this.view.updateState(state);
     this.window?.drawn(docChanged);

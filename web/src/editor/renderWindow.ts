@@ -77,6 +77,8 @@ export class RenderWindow {
   private last: Element | null = null;
   private marked = true;
   private measured = false;
+  /** Blocks whose height changed without a change of their text wait to be measured again. */
+  private forgotten = false;
   private frame = 0;
   private width = 0;
   private readonly resize: ResizeObserver | null;
@@ -175,11 +177,25 @@ export class RenderWindow {
     } else if (docChanged || !this.marked) {
       this.mark();
     }
+    if ((docChanged || this.forgotten) && this.range && this.measured) this.measureArrivals();
+    this.forgotten = false;
     // A script that grew past the length laid out whole (a long one being opened) gets its
     // window once the new blocks have been laid out.
     if (!this.range && docChanged && this.view.state.doc.childCount >= kWindowMinBlocks) {
       this.schedule();
     }
+  }
+
+  /**
+   * The blocks at these indexes are about to be drawn at another height with the same text (a
+   * page mark came or went): their room is measured again once they are drawn.
+   */
+  forget(blocks: Iterable<number>): void {
+    const doc = this.view.state.doc;
+    for (const i of blocks) {
+      if (i >= 0 && i < doc.childCount) this.extents.delete(doc.child(i));
+    }
+    this.forgotten = true;
   }
 
   destroy(): void {
@@ -322,6 +338,37 @@ export class RenderWindow {
       rules.push(`${root} > [${kLastAttribute}] { margin-bottom: ${px(below)} !important; }`);
     }
     return rules.join('\n');
+  }
+
+  /**
+   * Blocks that arrived or changed outside the window — the slices of a script being opened,
+   * a replacement far from the caret — are laid out once to take their own room, then left out
+   * again. Only they are laid out, with the block before each run to measure from; the room
+   * rules are lifted meanwhile so that no margin of the window's edge counts as theirs.
+   */
+  private measureArrivals(): void {
+    const doc = this.view.state.doc;
+    const [from, to] = this.range!;
+    const runs: Range[] = [];
+    let start = -1;
+    for (let i = 0; i <= doc.childCount; i++) {
+      const arrived =
+        i < doc.childCount && (i < from || i >= to) && !this.extents.has(doc.child(i));
+      if (arrived && start < 0) start = i;
+      if (!arrived && start >= 0) {
+        runs.push([Math.max(0, start - 1), i]);
+        start = -1;
+      }
+    }
+    if (runs.length === 0) return;
+    const dom = this.view.dom.children;
+    const rules = this.style.textContent;
+    this.style.textContent = '';
+    for (const [a, b] of runs) for (let i = a; i < b; i++) dom[i]!.removeAttribute(kOutAttribute);
+    for (const run of runs) this.measure(doc, run);
+    this.mark();
+    const room = this.rules(doc, this.range!);
+    this.style.textContent = room === rules ? rules : room;
   }
 
   /** Records the extents of the laid-out blocks in [from, to); false when nothing is laid out. */
