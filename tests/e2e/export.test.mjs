@@ -92,6 +92,8 @@ async function exportAs(page, format, name) {
   const saved = await download;
   const file = join(folder, saved.suggestedFilename());
   await saved.saveAs(file);
+  // The export is over when its dialog has closed, a moment after the file was handed over.
+  await dialog.waitFor({ state: 'detached' });
   return { file, name: saved.suggestedFilename() };
 }
 
