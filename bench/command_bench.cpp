@@ -1,7 +1,6 @@
 // The command as a person starts it for a short script: the whole process, from spawn to
 // exit, and the shared libraries it has mapped by the time it exits.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "budget.h"
+#include "run_program.h"
 
 extern char** environ;
 
@@ -79,10 +79,7 @@ void convert_one_scene(benchmark::State& state) {
                   const_cast<char*>(input.c_str()), const_cast<char*>(output.c_str()), nullptr};
   const int libraries = libraries_at_exit(argv);
   for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, FENNEL_PROGRAM, nullptr, nullptr, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!convert_in_a_process(input, output)) {
       state.SkipWithError("fennel convert failed");
       break;
     }

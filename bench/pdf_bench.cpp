@@ -1,6 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,8 +9,7 @@
 #include "fennel/engine.h"
 #include "fennel/pdf.h"
 #include "generate.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace fennel {
 namespace {
@@ -50,13 +47,8 @@ void convert_process(benchmark::State& state, ScriptShape shape, double budget_m
   const std::string input = (folder / "script.fountain").string();
   const std::string output = (folder / "script.pdf").string();
   std::ofstream(input, std::ios::binary) << generate_fountain(shape);
-  char* argv[] = {const_cast<char*>(FENNEL_PROGRAM), const_cast<char*>("convert"),
-                  const_cast<char*>(input.c_str()), const_cast<char*>(output.c_str()), nullptr};
   for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, FENNEL_PROGRAM, nullptr, nullptr, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!convert_in_a_process(input, output)) {
       state.SkipWithError("fennel convert failed");
       break;
     }

@@ -12,6 +12,7 @@ import { Decoration, DecorationSet } from 'prosemirror-view';
 import { dualPairing } from '../engine';
 import type { DualSide, ElementType } from '../engine/types';
 import { textOnlyChanges } from './textOnly';
+import { changedBlocks } from './changedBlocks';
 
 interface DualState {
   /** Each block's side in a pair, by index. */
@@ -117,15 +118,7 @@ function redrawPairs(tr: Transaction, old: DualState): DualState {
   const before = tr.before;
   const doc = tr.doc;
   if (old.sides.length !== before.childCount) return drawPairs(doc);
-  const shorter = Math.min(before.childCount, doc.childCount);
-  let from = 0;
-  while (from < shorter && before.child(from) === doc.child(from)) from++;
-  let oldTo = before.childCount;
-  let to = doc.childCount;
-  while (oldTo > from && to > from && before.child(oldTo - 1) === doc.child(to - 1)) {
-    oldTo--;
-    to--;
-  }
+  let { from, oldTo, to } = changedBlocks(before, doc);
   // Out to an unchanged heading on either side; the one before is read with its scene.
   if (from > 0) from--;
   while (from > 0 && !isHeading(doc.child(from))) from--;

@@ -21,6 +21,7 @@ import {
 } from '../engine';
 import type { ElementType } from '../engine/types';
 import { textOnlyChanges } from './textOnly';
+import { changedBlocks } from './changedBlocks';
 
 interface MarksState {
   decorations: DecorationSet;
@@ -99,20 +100,6 @@ function readAll(doc: PmNode): MarksState {
   return { decorations: DecorationSet.create(doc, decorations), runsOn };
 }
 
-/** The blocks [from, to) of `doc` that are not the very same node in `before`, by index. */
-function changedBlocks(before: PmNode, doc: PmNode): [number, number] {
-  const shorter = Math.min(before.childCount, doc.childCount);
-  let from = 0;
-  while (from < shorter && before.child(from) === doc.child(from)) from++;
-  let oldTo = before.childCount;
-  let to = doc.childCount;
-  while (oldTo > from && to > from && before.child(oldTo - 1) === doc.child(to - 1)) {
-    oldTo--;
-    to--;
-  }
-  return [from, to];
-}
-
 /** Reads the blocks [from, to) again, each alone, in place of what `set` had for them. */
 function reread(doc: PmNode, set: DecorationSet, from: number, to: number): MarksState | null {
   let start = 0;
@@ -141,7 +128,7 @@ function update(tr: Transaction, old: MarksState): MarksState {
   const touched = textOnlyChanges(tr);
   if (!touched) {
     // Elements added, removed, split or joined: only the blocks that are new are read.
-    const [from, to] = changedBlocks(tr.before, tr.doc);
+    const { from, to } = changedBlocks(tr.before, tr.doc);
     return reread(tr.doc, old.decorations.map(tr.mapping, tr.doc), from, to) ?? readAll(tr.doc);
   }
   let set = old.decorations.map(tr.mapping, tr.doc);
