@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "budget.h"
+#include "fennel/page_estimates.h"
 #include "generate.h"
 
 namespace fennel {

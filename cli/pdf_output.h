@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output_formats.h"
+#include "conversion.h"
 
 namespace fennel::cli {
 

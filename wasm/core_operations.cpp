@@ -20,6 +20,7 @@
 #include "fennel/marks.h"
 #include "fennel/model.h"
 #include "fennel/open_text.h"
+#include "fennel/page_estimates.h"
 #include "fennel/plaintext.h"
 #include "fennel/printing.h"
 #include "fennel/project.h"

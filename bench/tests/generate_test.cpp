@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fennel/fountain.h"
+#include "fennel/page_estimates.h"
 
 namespace fennel {
 namespace {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "fennel/page_estimates.h"
 #include "fennel/printing.h"
 #include "fennel/text.h"
 

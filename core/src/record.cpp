@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "fennel/page_estimates.h"
 #include "fennel/text.h"
 #include "record_internal.h"
 

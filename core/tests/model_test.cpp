@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "fennel/page_estimates.h"
 #include "fennel/page_geometry.h"
 #include "fennel/printing.h"
 

@@ -9,6 +9,7 @@
 #include "fennel/fdx.h"
 #include "fennel/fountain.h"
 #include "fennel/json_shapes.h"
+#include "fennel/page_estimates.h"
 #include "fennel/plaintext.h"
 
 namespace fennel {

@@ -14,6 +14,7 @@
 #include "fennel/bridge.h"
 #include "fennel/shell.h"
 #include "self_test.h"
+#include "window_facts.h"
 
 namespace fennel {
 namespace {

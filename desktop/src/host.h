@@ -5,17 +5,8 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace fennel {
-
-// The window's fixed facts, which the self-test checks it against.
-inline constexpr std::string_view kPlatform = "linux";
-inline constexpr const char* kInitialWindowTitle = "fennel";
-inline constexpr int kWindowWidth = 1100;
-inline constexpr int kWindowHeight = 760;
-inline constexpr int kMinWindowWidth = 720;
-inline constexpr int kMinWindowHeight = 480;
 
 struct HostOptions {
   std::filesystem::path data_folder;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fennel/shell.h"
-#include "host.h"
+#include "window_facts.h"
 
 namespace fennel {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fennel/shaper.h"
-#include "pdf_content.h"
+#include "glyph_usage.h"
 
 namespace fennel {
 

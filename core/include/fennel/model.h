@@ -149,16 +149,4 @@ enum class DualSide { Left, Right };
 // One entry per element: the column it sits in, or nothing when it is not part of a pair.
 std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements);
 
-// Lines and pages of the printed elements: what the page does not print counts nothing.
-int line_estimate(const Element& element, const Element* previous);
-int line_estimate(const ElementList& elements);
-int page_estimate(const ElementList& elements);
-
-struct EstimatedBreak {
-  std::size_t element;
-  int page;
-  friend bool operator==(const EstimatedBreak&, const EstimatedBreak&) = default;
-};
-std::vector<EstimatedBreak> estimated_page_breaks(const ElementList& elements);
-
 }  // namespace fennel
