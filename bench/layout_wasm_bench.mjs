@@ -53,12 +53,18 @@ function take(block) {
   return bytes;
 }
 
-const fontPointers = fonts.map((name) => {
-  const bytes = readFileSync(join(fontDir, name));
-  return [put(bytes, false), bytes.length];
-});
+// The fonts in one block, as the page hands them in: each file's name, a NUL, its size
+// (32-bit little-endian) and its bytes.
+const fontBlock = Buffer.concat(
+  fonts.flatMap((name) => {
+    const bytes = readFileSync(join(fontDir, name));
+    const size = Buffer.alloc(4);
+    size.writeUInt32LE(bytes.length);
+    return [Buffer.from(`${name}\0`), size, bytes];
+  }),
+);
 const created = JSON.parse(
-  decoder.decode(take(module._fennel_layout_create(...fontPointers.flat()))),
+  decoder.decode(take(module._fennel_layout_create(put(fontBlock, false), fontBlock.length))),
 );
 if (created.engine === undefined) throw new Error(created.error);
 if (coldStart) {

@@ -96,23 +96,38 @@ FENNEL_LAYOUT_ENTRY_POINTS(FENNEL_DECLARE_ENTRY_POINT)
 
 extern "C" {
 
-// Fonts in the order latin, Malayalam, Tamil. Answers the engine's handle in the block
-// as a decimal number, or the reason it could not be made ("could not load ...").
-std::uint8_t* fennel_layout_create(const char* latin, std::uint32_t latin_size, const char* ml,
-                                   std::uint32_t ml_size, const char* ta, std::uint32_t ta_size) {
+// `fonts` holds the font files an engine is made with, one after another, each as its file
+// name, a NUL, its size as a 32-bit little-endian number and its bytes. Answers the engine's
+// handle in the block as a decimal number, or the reason it could not be made ("could not
+// load ..."). A file the engine loads only on demand is handed in at once.
+std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) {
   using namespace fennel;
-  const std::pair<FontKey, std::string_view> files[] = {{FontKey::Latin, {latin, latin_size}},
-                                                        {FontKey::Malayalam, {ml, ml_size}},
-                                                        {FontKey::Tamil, {ta, ta_size}}};
+  std::vector<std::pair<std::string_view, std::string_view>> files;
+  for (std::string_view rest(fonts, fonts_size); !rest.empty();) {
+    const std::size_t end = rest.find('\0');
+    if (end == std::string_view::npos || rest.size() - end - 1 < 4) break;
+    const std::string_view name = rest.substr(0, end);
+    const auto* size_bytes = reinterpret_cast<const unsigned char*>(rest.data() + end + 1);
+    const std::uint32_t size = size_bytes[0] | (size_bytes[1] << 8) | (size_bytes[2] << 16) |
+                               (static_cast<std::uint32_t>(size_bytes[3]) << 24);
+    rest.remove_prefix(end + 5);
+    if (size > rest.size()) break;
+    files.emplace_back(name, rest.substr(0, size));
+    rest.remove_prefix(size);
+  }
   EngineOrError created = create_engine(
       [&files](std::string_view name) -> std::optional<std::string> {
-        for (const auto& [key, bytes] : files) {
-          if (font_file_name(key) == name) return std::string(bytes);
+        for (const auto& [file, bytes] : files) {
+          if (file == name) return std::string(bytes);
         }
         return std::nullopt;
       },
       FontsOnDemand::HandedIn);
   if (!created.engine) return block(dump(Json{{"error", created.error}}));
+  for (const auto& [file, bytes] : files) {
+    const std::optional<FontKey> key = font_key_from_file(file);
+    if (key && font_loaded_on_demand(*key)) created.engine->add_font(*key, std::string(bytes));
+  }
   auto handle = reinterpret_cast<std::uintptr_t>(new Handle{std::move(created.engine), {}});
   return block(dump(Json{{"engine", handle}}));
 }

@@ -11,8 +11,7 @@
 
 // clang-format off
 #define FENNEL_LAYOUT_ENTRY_POINTS(X)                                                       \
-  X(std::uint8_t*, create, (const char* latin, std::uint32_t latin_size, const char* ml,   \
-                            std::uint32_t ml_size, const char* ta, std::uint32_t ta_size))  \
+  X(std::uint8_t*, create, (const char* fonts, std::uint32_t fonts_size))                  \
   X(void, destroy, (fennel::Handle* engine))                                                \
   X(std::uint8_t*, layout, (fennel::Handle* engine, const char* elements, const char* options)) \
   X(std::uint8_t*, paginate, (fennel::Handle* engine, const char* elements, const char* options)) \

@@ -15,60 +15,17 @@ namespace fennel {
 
 namespace {
 
-enum class Loading : bool { AtCreation, OnDemand };
-
-struct FaceInfo {
-  std::string_view name;
-  std::string_view file;
-  std::string_view pdf_name;
-  double size;
-  Loading loading;
-  std::string_view script;
-};
-
-// Every carried face, in FontKey order.
-constexpr FaceInfo kFaces[kFontCount] = {
-    {"latin", "CourierPrime-Regular.ttf", "CourierPrime", 12, Loading::AtCreation, "Latin"},
-    {"ml", "NotoSansMalayalam-Regular.ttf", "NotoSansMalayalam", 11, Loading::AtCreation,
-     "Malayalam"},
-    {"ta", "NotoSansTamil-Regular.ttf", "NotoSansTamil", 11, Loading::AtCreation, "Tamil"},
-    {"hi", "NotoSansDevanagari-Regular.ttf", "NotoSansDevanagari", 11, Loading::OnDemand,
-     "Devanagari"},
-    {"bn", "NotoSansBengali-Regular.ttf", "NotoSansBengali", 11, Loading::OnDemand, "Bengali"},
-    {"pa", "NotoSansGurmukhi-Regular.ttf", "NotoSansGurmukhi", 11, Loading::OnDemand, "Gurmukhi"},
-    {"gu", "NotoSansGujarati-Regular.ttf", "NotoSansGujarati", 11, Loading::OnDemand, "Gujarati"},
-    {"or", "NotoSansOriya-Regular.ttf", "NotoSansOriya", 11, Loading::OnDemand, "Odia"},
-    {"te", "NotoSansTelugu-Regular.ttf", "NotoSansTelugu", 11, Loading::OnDemand, "Telugu"},
-    {"kn", "NotoSansKannada-Regular.ttf", "NotoSansKannada", 11, Loading::OnDemand, "Kannada"},
-    {"latin-italic", "CourierPrime-Italic.ttf", "CourierPrime-Italic", 12, Loading::OnDemand,
-     "Latin"},
-    {"latin-bold", "CourierPrime-Bold.ttf", "CourierPrime-Bold", 12, Loading::OnDemand, "Latin"},
-    {"latin-bold-italic", "CourierPrime-BoldItalic.ttf", "CourierPrime-BoldItalic", 12,
-     Loading::OnDemand, "Latin"},
-};
-
-const FaceInfo& info(FontKey key) {
-  return kFaces[static_cast<std::size_t>(key)];
+const FontFace& info(FontKey key) {
+  return kFontFaces[static_cast<std::size_t>(key)];
 }
 
-struct ScriptRange {
+// Scripts whose letters no carried face draws: text in them is reported missing.
+struct UncarriedRange {
   char32_t first;
   char32_t last;
-  ScriptClass cls;
+  std::string_view script;
 };
-
-constexpr ScriptClass carried(FontKey key) {
-  return {key, kFaces[static_cast<std::size_t>(key)].script};
-}
-
-constexpr ScriptRange kScriptRanges[] = {
-    {0x0D00, 0x0D7F, carried(FontKey::Malayalam)},  {0x0B80, 0x0BFF, carried(FontKey::Tamil)},
-    {0x0900, 0x097F, carried(FontKey::Devanagari)}, {0x0980, 0x09FF, carried(FontKey::Bengali)},
-    {0x0A00, 0x0A7F, carried(FontKey::Gurmukhi)},   {0x0A80, 0x0AFF, carried(FontKey::Gujarati)},
-    {0x0B00, 0x0B7F, carried(FontKey::Odia)},       {0x0C00, 0x0C7F, carried(FontKey::Telugu)},
-    {0x0C80, 0x0CFF, carried(FontKey::Kannada)},    {0x0590, 0x05FF, {FontKey::Latin, "Hebrew"}},
-    {0x0600, 0x06FF, {FontKey::Latin, "Arabic"}},
-};
+constexpr UncarriedRange kUncarried[] = {{0x0590, 0x05FF, "Hebrew"}, {0x0600, 0x06FF, "Arabic"}};
 
 bool is_joiner(char32_t c) {
   return c == 0x200C || c == 0x200D;
@@ -109,7 +66,7 @@ double font_size(FontKey key) {
 }
 
 bool font_loaded_on_demand(FontKey key) {
-  return info(key).loading == Loading::OnDemand;
+  return info(key).loaded_on_demand;
 }
 std::string_view font_script_name(FontKey key) {
   return info(key).script;
@@ -145,8 +102,11 @@ std::optional<FontKey> font_key_from_file(std::string_view file_name) {
 
 ScriptClass classify_code_point(char32_t c) {
   if (c < 0x0250) return {};
-  for (const ScriptRange& range : kScriptRanges) {
-    if (c >= range.first && c <= range.last) return range.cls;
+  for (const FontFace& face : kFontFaces) {
+    if (face.first != 0 && c >= face.first && c <= face.last) return {face.key, face.script};
+  }
+  for (const UncarriedRange& range : kUncarried) {
+    if (c >= range.first && c <= range.last) return {FontKey::Latin, range.script};
   }
   return {};
 }

@@ -5,11 +5,16 @@
 //   tables.ts          the constant tables the page reads without a call: element types,
 //                      labels, capitals, Enter and Tab, title page fields, storage keys;
 //   layoutEntryPoints.ts  the layout module's exported functions
-//                      (from wasm/layout_entry_points.h).
+//                      (from wasm/layout_entry_points.h);
+//   fontTable.ts       the carried faces: their keys, files and which an engine is made with;
+//   fontUrls.ts        each face's address among the page's assets (bundler imports);
+//   fontFaces.css      the screen's @font-face rules for the same faces
+//                      (all three from layout/include/fennel/font_faces.h).
 // A file is rewritten only when its text changes, so an unchanged boundary rebuilds nothing.
 
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -20,6 +25,7 @@
 
 #include "core_operations.h"
 #include "fennel/analysis.h"
+#include "fennel/font_faces.h"
 #include "fennel/model.h"
 #include "fennel/storage_keys.h"
 #include "layout_entry_points.h"
@@ -195,6 +201,95 @@ std::string layout_entry_points_ts() {
   return out.str();
 }
 
+// The page reaches the faces the build copied into build/fonts from build/generated/engine/.
+constexpr std::string_view kFontFolder = "../../fonts/";
+
+std::string font_table_ts() {
+  std::ostringstream out;
+  out << "// Written by the build from the engine's table of carried faces\n"
+         "// (layout/include/fennel/font_faces.h): change the table, not this file.\n\n"
+         "/** A carried face, by the key the layout JSON names it with. */\n"
+         "export type FontKey =";
+  for (const fennel::FontFace& face : fennel::kFontFaces) out << "\n  | " << quoted(face.name);
+  out << ";\n\n/** The carried font files by key. */\n"
+         "export const FONT_FILES: Readonly<Record<FontKey, string>> = Object.freeze({\n";
+  for (const fennel::FontFace& face : fennel::kFontFaces) {
+    out << "  " << quoted(face.name) << ": " << quoted(face.file) << ",\n";
+  }
+  out << "});\n\n"
+         "/** The fonts every engine is made with, in this order; the engine asks for the others "
+         "when a script first needs them. */\n"
+         "export const FONT_KEYS: readonly FontKey[] = [";
+  bool first = true;
+  for (const fennel::FontFace& face : fennel::kFontFaces) {
+    if (face.loaded_on_demand) continue;
+    out << (first ? "" : ", ") << quoted(face.name);
+    first = false;
+  }
+  out << "];\n";
+  return out.str();
+}
+
+std::string font_urls_ts() {
+  std::ostringstream out;
+  out << "// Written by the build from the engine's table of carried faces\n"
+         "// (layout/include/fennel/font_faces.h): change the table, not this file.\n\n";
+  for (std::size_t i = 0; i < std::size(fennel::kFontFaces); ++i) {
+    out << "import face" << i << " from '" << kFontFolder << fennel::kFontFaces[i].file
+        << "?url';\n";
+  }
+  out << "\n/** Each carried font file's address among the page's assets. */\n"
+         "export const FONT_URLS: Readonly<Record<string, string>> = Object.freeze({\n";
+  for (std::size_t i = 0; i < std::size(fennel::kFontFaces); ++i) {
+    out << "  " << quoted(fennel::kFontFaces[i].file) << ": face" << i << ",\n";
+  }
+  out << "});\n";
+  return out.str();
+}
+
+std::string hex_code_point(char32_t c) {
+  std::ostringstream out;
+  out << std::uppercase << std::hex << std::setw(4) << std::setfill('0')
+      << static_cast<unsigned>(c);
+  return out.str();
+}
+
+// The screen draws Courier Prime from the compressed faces the page's build makes
+// (/fonts/courier-prime*.woff2) and every Indic script from the same file as the PDF, whatever
+// the system has: some systems fall back to a font that maps these letters without drawing
+// them. The faces an engine is made with keep a family of their own, first in the font lists;
+// the others share one family, one face per script, so the browser fetches a face only when
+// text in its range is on the page and an English script loads none of them.
+std::string font_faces_css() {
+  std::ostringstream out;
+  out << "/* Written by the build from the engine's table of carried faces\n"
+         "   (layout/include/fennel/font_faces.h): change the table, not this file. */\n";
+  for (const fennel::FontFace& face : fennel::kFontFaces) {
+    out << "\n@font-face {\n";
+    if (face.first == 0) {
+      // "latin-bold-italic" is served as "courier-prime-bold-italic".
+      const std::string_view name = face.name;
+      const std::string screen_name =
+          "courier-prime" + std::string(name.substr(std::string_view("latin").size()));
+      const bool bold = name.find("bold") != std::string_view::npos;
+      const bool italic = name.find("italic") != std::string_view::npos;
+      out << "  font-family: 'Courier Prime';\n"
+          << "  src: url('/fonts/" << screen_name << ".woff2') format('woff2');\n"
+          << "  font-weight: " << (bold ? 700 : 400) << ";\n"
+          << "  font-style: " << (italic ? "italic" : "normal") << ";\n";
+    } else {
+      const std::string family =
+          face.loaded_on_demand ? "fennel Indic" : "fennel " + std::string(face.script);
+      out << "  font-family: '" << family << "';\n"
+          << "  src: url('" << kFontFolder << face.file << "') format('truetype');\n"
+          << "  unicode-range: U+" << hex_code_point(face.first) << "-" << hex_code_point(face.last)
+          << (face.draws_joiners ? ", U+200C-200D" : "") << ";\n";
+    }
+    out << "  font-display: swap;\n}\n";
+  }
+  return out.str();
+}
+
 bool write_if_changed(const std::filesystem::path& path, const std::string& text) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream old;
@@ -218,7 +313,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder, error);
   if (!write_if_changed(folder / "coreOperations.ts", operations_ts()) ||
       !write_if_changed(folder / "tables.ts", tables_ts()) ||
-      !write_if_changed(folder / "layoutEntryPoints.ts", layout_entry_points_ts())) {
+      !write_if_changed(folder / "layoutEntryPoints.ts", layout_entry_points_ts()) ||
+      !write_if_changed(folder / "fontTable.ts", font_table_ts()) ||
+      !write_if_changed(folder / "fontUrls.ts", font_urls_ts()) ||
+      !write_if_changed(folder / "fontFaces.css", font_faces_css())) {
     std::cerr << "write_facade: cannot write into " << folder.string() << "\n";
     return 1;
   }

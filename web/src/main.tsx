@@ -4,6 +4,7 @@ import { Root } from './frame/root';
 import { recoverFromJournal } from './frame/library';
 import { pageStore } from './frame/store';
 import { installFlushEntryPoint } from './safety/flush';
+import '../../build/generated/engine/fontFaces.css';
 import './frame/styles.css';
 
 async function start(): Promise<void> {

@@ -14,33 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace fennel {
+#include "fennel/font_faces.h"
 
-// The carried fonts, in the fixed order every consumer uses: latin, Malayalam, Tamil, then
-// the fonts loaded only when a script needs them. The table behind these functions is
-// the one place a face is described.
-enum class FontKey : std::uint8_t {
-  Latin,
-  Malayalam,
-  Tamil,
-  Devanagari,
-  Bengali,
-  Gurmukhi,
-  Gujarati,
-  Odia,
-  Telugu,
-  Kannada,
-  // Courier Prime's other faces, for emphasis marks in the text.
-  LatinItalic,
-  LatinBold,
-  LatinBoldItalic,
-};
-inline constexpr std::size_t kFontCount = 13;
-inline constexpr FontKey kFontKeys[kFontCount] = {
-    FontKey::Latin,          FontKey::Malayalam, FontKey::Tamil,       FontKey::Devanagari,
-    FontKey::Bengali,        FontKey::Gurmukhi,  FontKey::Gujarati,    FontKey::Odia,
-    FontKey::Telugu,         FontKey::Kannada,   FontKey::LatinItalic, FontKey::LatinBold,
-    FontKey::LatinBoldItalic};
+namespace fennel {
 
 // "latin", "ml", "ta", "hi", "bn", "pa", "gu", "or", "te", "kn", "latin-italic",
 // "latin-bold", "latin-bold-italic".

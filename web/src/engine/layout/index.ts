@@ -118,9 +118,10 @@ function ownBytes(bytes: ArrayBuffer | Uint8Array): Uint8Array {
 }
 
 /**
- * Loads the three fonts through `loadFont` (asked for latin, Malayalam, Tamil, in that order,
- * and fetched together) and builds the engine. Rejects with the loader's error when a font cannot be had. The
- * engine asks `loadFont` for the fonts of other scripts when a text first needs them.
+ * Loads the fonts an engine is made with through `loadFont` (FONT_KEYS: latin, Malayalam,
+ * Tamil, asked for in that order and fetched together) and builds the engine. Rejects with the
+ * loader's error when a font cannot be had. The engine asks `loadFont` for the fonts of other
+ * scripts when a text first needs them.
  */
 export async function createEngine(
   loadFont: FontLoader,
@@ -129,12 +130,14 @@ export async function createEngine(
   try {
     // Asked for in this order and fetched side by side, while the worker readies the module.
     const fonts = await Promise.all(
-      FONT_KEYS.map(async (key) => ownBytes(await loadFont(FONT_FILES[key]))),
+      FONT_KEYS.map(async (key) => ({
+        name: FONT_FILES[key],
+        bytes: ownBytes(await loadFont(FONT_FILES[key])),
+      })),
     );
-    const [latin, ml, ta] = fonts as [Uint8Array, Uint8Array, Uint8Array];
     await channel.send(
-      { op: 'create', fonts: [latin, ml, ta] },
-      fonts.map((bytes) => bytes.buffer),
+      { op: 'create', fonts },
+      fonts.map(({ bytes }) => bytes.buffer),
     );
   } catch (error) {
     channel.close();

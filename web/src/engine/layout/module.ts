@@ -78,26 +78,33 @@ function withText<T>(module: LayoutModule, texts: string[], run: (pointers: numb
   }
 }
 
-/** Makes an engine from the three font files (latin, Malayalam, Tamil). */
+/** Makes an engine from the font files it is made with (FONT_KEYS), by file name. */
 export function createInstance(
   module: LayoutModule,
-  fonts: readonly [Uint8Array, Uint8Array, Uint8Array],
+  fonts: readonly { name: string; bytes: Uint8Array }[],
 ): LayoutInstance {
-  const pointers = fonts.map((bytes) => putBytes(module, bytes));
+  // Each file as its name, a NUL, its size (32-bit little-endian) and its bytes, one block.
+  const names = fonts.map(({ name }) => encoder.encode(name));
+  const size = fonts.reduce((sum, { bytes }, i) => sum + names[i].length + 5 + bytes.length, 0);
+  const pointer = module._malloc(size);
   let reply: { engine?: number; error?: string };
   try {
-    const [latin, ml, ta] = pointers;
-    const block = module._fennel_layout_create(
-      latin,
-      fonts[0].length,
-      ml,
-      fonts[1].length,
-      ta,
-      fonts[2].length,
-    );
-    reply = JSON.parse(decoder.decode(take(module, block))) as typeof reply;
+    const heap = module.HEAPU8;
+    let at = pointer;
+    fonts.forEach(({ bytes }, i) => {
+      heap.set(names[i], at);
+      at += names[i].length;
+      heap[at++] = 0;
+      new DataView(heap.buffer, at, 4).setUint32(0, bytes.length, true);
+      at += 4;
+      heap.set(bytes, at);
+      at += bytes.length;
+    });
+    reply = JSON.parse(
+      decoder.decode(take(module, module._fennel_layout_create(pointer, size))),
+    ) as typeof reply;
   } finally {
-    for (const pointer of pointers) module._free(pointer);
+    module._free(pointer);
   }
   if (reply.engine === undefined) throw new Error(reply.error ?? 'could not create the engine');
   const engine = reply.engine;

@@ -4,7 +4,7 @@
 import type { LayoutElement, LayoutOptions, PdfOptions } from './types';
 
 export type Request =
-  | { id: number; op: 'create'; fonts: [Uint8Array, Uint8Array, Uint8Array] }
+  | { id: number; op: 'create'; fonts: { name: string; bytes: Uint8Array }[] }
   | { id: number; op: 'layout'; elements: readonly LayoutElement[]; options: LayoutOptions }
   | { id: number; op: 'paginate'; elements: readonly LayoutElement[]; options: LayoutOptions }
   | { id: number; op: 'pdf'; elements: readonly LayoutElement[]; options: PdfOptions }

@@ -1,44 +1,12 @@
 // The records of the layout module, field names as the engine writes them.
 
+import type { FontKey } from '../../../../build/generated/engine/fontTable';
 import type { Element, TitlePage } from '../types';
 
 /** The paper a script is laid out on; US Letter unless asked. */
 export type Paper = 'letter' | 'a4';
 
-export type FontKey =
-  | 'latin'
-  | 'ml'
-  | 'ta'
-  | 'hi'
-  | 'bn'
-  | 'pa'
-  | 'gu'
-  | 'or'
-  | 'te'
-  | 'kn'
-  | 'latin-italic'
-  | 'latin-bold'
-  | 'latin-bold-italic';
-
-/** The carried font files by key. */
-export const FONT_FILES: Readonly<Record<FontKey, string>> = Object.freeze({
-  latin: 'CourierPrime-Regular.ttf',
-  ml: 'NotoSansMalayalam-Regular.ttf',
-  ta: 'NotoSansTamil-Regular.ttf',
-  hi: 'NotoSansDevanagari-Regular.ttf',
-  bn: 'NotoSansBengali-Regular.ttf',
-  pa: 'NotoSansGurmukhi-Regular.ttf',
-  gu: 'NotoSansGujarati-Regular.ttf',
-  or: 'NotoSansOriya-Regular.ttf',
-  te: 'NotoSansTelugu-Regular.ttf',
-  kn: 'NotoSansKannada-Regular.ttf',
-  'latin-italic': 'CourierPrime-Italic.ttf',
-  'latin-bold': 'CourierPrime-Bold.ttf',
-  'latin-bold-italic': 'CourierPrime-BoldItalic.ttf',
-});
-
-/** The fonts every engine loads when it is made, in that order; the engine asks for the others when a script first needs them. */
-export const FONT_KEYS: readonly FontKey[] = ['latin', 'ml', 'ta'];
+export * from '../../../../build/generated/engine/fontTable';
 
 export interface Glyph {
   font: FontKey;
