@@ -171,7 +171,8 @@ void print_revisions(std::ostream& out, const Script& script) {
 int run_analyze(const AnalyzeOptions& options, std::ostream& out, std::ostream& err) {
   std::optional<LayoutInput> read = read_for_layout(options.input, err);
   if (!read) return kExitFailure;
-  const ElementList& elements = read->input.script.elements;
+  // Scenes are counted as they print: with the numbers locked, new scenes by their letters.
+  const ElementList elements = printed_script_elements(read->input.script);
   Analysis analysis = analyze(elements);
   const std::vector<int> eighths = scene_eighths(elements, read->engine->layout(elements));
   for (std::size_t s = 0; s < analysis.scenes.size() && s < eighths.size(); ++s) {

@@ -161,12 +161,14 @@ TEST(RevisionLayout, LockedPagesKeepTheirStartsAndNumbers) {
 
   // An insert that overflows page 2: the rest goes on 2A; page 3 begins where it did.
   ElementList grown = original;
-  const auto page2 = std::find_if(grown.begin(), grown.end(),
-                                  [&](const Element& e) { return e.id == locked[1].id; });
+  const auto page2 = static_cast<std::ptrdiff_t>(
+      std::find_if(grown.begin(), grown.end(),
+                   [&](const Element& e) { return e.id == locked[1].id; }) -
+      grown.begin());
   for (int i = 0; i < 6; ++i) {
     Element added = el(T::Action, "An added paragraph " + std::to_string(i) + ".");
     added.id = "n" + std::to_string(i);
-    grown.insert(page2 + 1, added);
+    grown.insert(grown.begin() + page2 + 1, added);
   }
   auto pages = lay(grown);
   ASSERT_GE(pages.size(), starts.size() + 1);
@@ -180,17 +182,19 @@ TEST(RevisionLayout, LockedPagesKeepTheirStartsAndNumbers) {
   shrunk.erase(shrunk.begin() + 1);
   EXPECT_EQ(lay(shrunk), starts);
 
-  // Page 3 emptied: it folds into page 2, printed "2-3"; page 4 keeps its number.
+  // A page emptied (the first that begins, as the next does, with an element): it folds
+  // into the page before, printed "4-5"; the page after keeps its number.
+  std::size_t k = 1;
+  while (k + 1 < locked.size() && (locked[k].line != 0 || locked[k + 1].line != 0)) ++k;
+  ASSERT_LT(k + 1, locked.size()) << "the test needs a page that begins with an element";
   ElementList emptied;
-  const std::size_t from = locked[2].at, to = locked[3].at;
-  ASSERT_EQ(locked[3].line, 0) << "the test needs page 4 to begin with an element";
   for (std::size_t i = 0; i < original.size(); ++i) {
-    if (i < from || i >= to) emptied.push_back(original[i]);
+    if (i < locked[k].at || i >= locked[k + 1].at) emptied.push_back(original[i]);
   }
   pages = lay(emptied);
   ASSERT_EQ(pages.size(), starts.size() - 1);
-  EXPECT_EQ(pages[1].first, "2-3");
-  EXPECT_EQ(pages[2], starts[3]);
+  EXPECT_EQ(pages[k - 1].first, starts[k - 1].first + "-" + starts[k].first);
+  EXPECT_EQ(pages[k], starts[k + 1]);
 }
 
 TEST(RevisionLayout, LockedSceneNumbersPrintWithTheirLetters) {
