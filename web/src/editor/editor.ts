@@ -339,14 +339,16 @@ export class ElementEditor {
   /**
    * Takes the engine's answer for the whole script — the same elements with other marks or
    * numbers, or with elements added or gone — as one undoable change. Revision mode leaves it
-   * as given.
+   * as given. A change the screen keeps a state of its own for (a lock) is not `undoable`, so
+   * undo cannot part the elements from that state.
    */
-  adoptElements(elements: readonly Element[]): void {
+  adoptElements(elements: readonly Element[], undoable = true): void {
     if (this.destroyed) return;
     this.drawEverything();
     const { state } = this.view;
     const tr = replaceDiffering(state.tr, state.doc, elements);
     if (!tr.docChanged) return;
+    if (!undoable) tr.setMeta('addToHistory', false);
     this.view.dispatch(tr.setMeta(kNoRevisionMark, true));
   }
 

@@ -130,6 +130,22 @@ describe('taking the engine answer', () => {
 });
 
 describe('locked scene numbers', () => {
+  it('takes the written numbers outside the undo history, so undo cannot part them from the lock', () => {
+    const editor = makeEditor(script());
+    cursorAt(editor, 1, -1);
+    type(editor, ' Long.');
+    const numbered = editor.elements().map((e, i) => (i === 0 ? { ...e, number: '1' } : e));
+    editor.adoptElements(numbered, false);
+    editor.undo();
+    expect(
+      editor
+        .elements()
+        .map((e) => `${e.number ?? ''} ${e.text}`)
+        .slice(0, 2),
+    ).toEqual(['1 INT. ROOM - DAY', ' Ravi waits.']);
+    editor.destroy();
+  });
+
   it('leaves a deleted numbered scene as its OMITTED heading, undone in one step', () => {
     const initial = [
       el('scene_heading', 'INT. ONE', { number: '1' }),

@@ -146,13 +146,14 @@ export function useProduction(initial: ScriptDocument, deps: ProductionDeps) {
 
   const lockNumbers = () => {
     const { editor, elements } = latest.current;
-    editor()?.adoptElements(lockSceneNumbers(elements()));
+    // The numbers and the lock go together: undo leaves both, Unlock takes both away.
+    editor()?.adoptElements(lockSceneNumbers(elements()), false);
     setNumbersLocked(true);
   };
 
   const unlockNumbers = () => {
     const { editor, elements } = latest.current;
-    editor()?.adoptElements(unlockSceneNumbers(elements()));
+    editor()?.adoptElements(unlockSceneNumbers(elements()), false);
     setNumbersLocked(false);
     close();
   };
