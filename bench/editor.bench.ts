@@ -41,6 +41,13 @@ describe(`change report, ${elements.length} elements`, () => {
   bench('one keystroke through the editor (jsdom, no paint)', () => {
     editor.view.dispatch(editor.view.state.tr.insertText('a', at));
   });
+  // The same with revision mode on: the element typed in is marked once, then carried.
+  const revising = makeEditor(elements);
+  const blue = { id: 1, name: 'Blue', color: '#8eb8e5', date: '2026-12-16' };
+  revising.setRevisionMode({ sets: [blue], current: 1 });
+  bench('one keystroke through the editor, revision mode on (jsdom)', () => {
+    revising.view.dispatch(revising.view.state.tr.insertText('a', at));
+  });
 });
 
 describe(`suggestions and find, ${elements.length} elements`, () => {

@@ -72,7 +72,10 @@ async function typeAndCollect(page) {
  * `type`; with `find`, the find bar open on that query first (every keystroke then searches
  * the whole script again).
  */
-async function scriptEditor(extraArgs, { type = 'action', find = null, middle = false } = {}) {
+async function scriptEditor(
+  extraArgs,
+  { type = 'action', find = null, middle = false, revision = false } = {},
+) {
   const app = await startApp({ extraArgs });
   const { page } = await openPage(app);
   await openFountain(page, 'feature.fountain', text);
@@ -84,6 +87,14 @@ async function scriptEditor(extraArgs, { type = 'action', find = null, middle = 
   );
   const elements = await page.locator('.ProseMirror .el').count();
   const pages = await page.locator('[data-status="pages"]').innerText();
+  if (revision) {
+    // Revision mode on: every keystroke goes through the marking of changed elements.
+    await page.getByRole('menubar').getByRole('menuitem', { name: 'Format', exact: true }).click();
+    await page.getByRole('menu').last().locator('.menu-entry', { hasText: 'Revisions' }).click();
+    await page.getByRole('menu').last().locator('.menu-entry', { hasText: 'Start next' }).click();
+    await page.getByRole('button', { name: 'Start revision' }).click();
+    await page.locator('[data-status="revision"]').waitFor();
+  }
   if (find) {
     await page.keyboard.press('Control+f');
     await page.getByRole('textbox', { name: 'Find', exact: true }).fill(find);
@@ -349,6 +360,7 @@ const only = process.env.FENNEL_BENCH_ONLY;
 const editsOnly = only === 'edits' || only === 'open';
 if (!editsOnly) {
   const unpaced = await measure(() => scriptEditor(kUnpacedFrames));
+  const revising = await measure(() => scriptEditor(kUnpacedFrames, { revision: true }));
   const inCue = await measure(() => scriptEditor(kUnpacedFrames, { type: 'character' }));
   const finding = await measure(() => scriptEditor(kUnpacedFrames, { find: 'the' }));
   const paced = await measure(() => scriptEditor([]));
@@ -358,6 +370,7 @@ if (!editsOnly) {
   );
   row('keystroke to paint, median', `${unpaced.median.toFixed(2)} ms`);
   row('keystroke to paint, p95', `${unpaced.p95.toFixed(2)} ms`, `budget ${kBudgetMs} ms`);
+  row('  revision mode on, median / p95', pair(revising), `budget ${kBudgetMs} ms`);
   row('  typing a cue, suggestions on show, median / p95', pair(inCue), `budget ${kBudgetMs} ms`);
   row('  find bar open on "the", median / p95', pair(finding), `budget ${kBudgetMs} ms`);
   row('at the display frame rate, median / p95', pair(paced));

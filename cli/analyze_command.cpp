@@ -8,6 +8,8 @@
 #include "convert.h"
 #include "fennel/analysis.h"
 #include "fennel/engine.h"
+#include "fennel/json_shapes.h"
+#include "fennel/revisions.h"
 #include "fennel/text.h"
 #include "layout_command.h"
 
@@ -132,21 +134,62 @@ void print_report(std::ostream& out, const Analysis& a) {
   print_table(out, {n, elements, words, minutes, pages, heading});
 }
 
+// {"id","name","color","date","marked"} for each set, in the script's order.
+std::string revisions_json(const Script& script) {
+  const std::vector<std::size_t> counts = marks_per_set(script);
+  std::string out = "[";
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const RevisionSet& set = script.revisions->sets[i];
+    if (i > 0) out += ',';
+    out += "{\"id\":" + std::to_string(set.id) + ",\"name\":";
+    append_json_string(out, set.name);
+    out += ",\"color\":";
+    append_json_string(out, set.color);
+    out += ",\"date\":";
+    append_json_string(out, set.date);
+    out += ",\"marked\":" + std::to_string(counts[i]) + "}";
+  }
+  return out + "]";
+}
+
+void print_revisions(std::ostream& out, const Script& script) {
+  const std::vector<std::size_t> counts = marks_per_set(script);
+  out << "\n" << section("Revisions");
+  Column name{"Set"}, date{"Date"}, marked{"Marked", true};
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const RevisionSet& set = script.revisions->sets[i];
+    const bool current = script.revisions->current == set.id;
+    name.cells.push_back(set.name + (current ? " (current)" : ""));
+    date.cells.push_back(set.date);
+    marked.cells.push_back(std::to_string(counts[i]));
+  }
+  print_table(out, {name, date, marked});
+}
+
 }  // namespace
 
 int run_analyze(const AnalyzeOptions& options, std::ostream& out, std::ostream& err) {
   std::optional<LayoutInput> read = read_for_layout(options.input, err);
   if (!read) return kExitFailure;
-  const ElementList& elements = read->input.script.elements;
+  // Scenes are counted as they print: with the numbers locked, new scenes by their letters.
+  const ElementList elements = printed_script_elements(read->input.script);
   Analysis analysis = analyze(elements);
   const std::vector<int> eighths = scene_eighths(elements, read->engine->layout(elements));
   for (std::size_t s = 0; s < analysis.scenes.size() && s < eighths.size(); ++s) {
     analysis.scenes[s].eighths = eighths[s];
   }
+  const Script& script = read->input.script;
+  const bool revised = script.revisions && !script.revisions->sets.empty();
   if (options.json) {
-    out << analysis_json(analysis) << "\n";
+    std::string json = analysis_json(analysis);
+    if (revised) {
+      json.pop_back();
+      json += ",\"revisions\":" + revisions_json(script) + "}";
+    }
+    out << json << "\n";
   } else {
     print_report(out, analysis);
+    if (revised) print_revisions(out, script);
   }
   return kExitOk;
 }

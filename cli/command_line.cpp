@@ -53,6 +53,10 @@ CommandLine::CommandLine() {
   convert_command_->add_flag("--no-compress", no_compress_, "Store PDF page contents uncompressed");
   add_paper_option(*convert_command_, convert_.paper,
                    "The PDF's paper: letter (US Letter, the default) or a4");
+  convert_command_
+      ->add_option("--revisions", convert_.revisions,
+                   "The revision marks the PDF prints: current (the default), all or none")
+      ->check(CLI::IsMember({"current", "all", "none"}));
 
   layout_command_ =
       app_.add_subcommand("layout", "Lay a script out into pages and print the page starts");

@@ -33,6 +33,8 @@ struct OutputOptions {
   bool compress = true;  // PDF: deflate the page contents
   OutputReport* report = nullptr;
   Paper paper = Paper::Letter;  // PDF
+  // PDF: the revision sets whose marks print ("current", "all", "none").
+  std::string revisions = "current";
 };
 
 }  // namespace fennel::cli

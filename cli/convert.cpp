@@ -107,7 +107,7 @@ int run_convert(const ConvertOptions& options, std::ostream& out, std::ostream& 
   OutputReport report;
   const std::string bytes =
       format->write(*input, OutputOptions{options.scene_numbers, iso_time_now(), options.compress,
-                                          &report, options.paper});
+                                          &report, options.paper, options.revisions});
   if (report.error) {
     err << "fennel: " << *report.error << '\n';
     return kExitFailure;

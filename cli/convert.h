@@ -28,8 +28,9 @@ struct ConvertOptions {
   std::string output;             // "-" for standard output
   std::optional<std::string> to;  // a format name; required with "-"
   bool scene_numbers = false;
-  bool compress = true;         // --no-compress: PDF page contents stored as plain text
-  Paper paper = Paper::Letter;  // --paper: the PDF's page size
+  bool compress = true;               // --no-compress: PDF page contents stored as plain text
+  Paper paper = Paper::Letter;        // --paper: the PDF's page size
+  std::string revisions = "current";  // --revisions: the sets whose marks the PDF prints
 };
 
 // Messages go to `err` as one line each; the exit status is returned.

@@ -6,6 +6,7 @@
 #include "build_folders.h"
 #include "convert.h"
 #include "fennel/engine.h"
+#include "fennel/revisions.h"
 
 namespace fennel::cli {
 std::optional<LayoutInput> read_for_layout(const std::string& path, std::ostream& err) {
@@ -28,8 +29,10 @@ std::optional<LayoutInput> read_for_layout(const std::string& path, std::ostream
 int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostream& err) {
   std::optional<LayoutInput> read = read_for_layout(options.input, err);
   if (!read) return kExitFailure;
+  const Script& script = read->input.script;
   const LayoutResult result =
-      read->engine->layout(read->input.script.elements, {options.scene_numbers, options.paper});
+      read->engine->layout(printed_script_elements(script),
+                           script_layout_options(script, {options.scene_numbers, options.paper}));
   if (options.json) {
     out << layout_to_json(result) << "\n";
     return kExitOk;
@@ -37,7 +40,7 @@ int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostr
   // The page count and the page starts, as the editor shows them.
   out << result.pages.size() << (result.pages.size() == 1 ? " page\n" : " pages\n");
   for (const Page& page : result.pages) {
-    out << "page " << page.number << ": ";
+    out << "page " << (page.label.empty() ? std::to_string(page.number) : page.label) << ": ";
     const auto continued = std::find_if(page.lines.begin(), page.lines.end(),
                                         [](const Line& line) { return line.element >= 0; });
     if (page.first_element) {

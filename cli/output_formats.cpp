@@ -7,23 +7,25 @@
 #include "fennel/plaintext.h"
 #include "fennel/project.h"
 #include "fennel/record.h"
+#include "fennel/revisions.h"
 #include "pdf_output.h"
 
 namespace fennel::cli {
 namespace {
 
 std::string write_fountain(const InputScript& in, const OutputOptions& options) {
-  return write_fountain_file(in.script.elements, in.script.title, in.script.title_page,
-                             options.scene_numbers);
+  return write_fountain_file(printed_script_elements(in.script), in.script.title,
+                             in.script.title_page,
+                             options.scene_numbers || in.script.scene_numbers_locked);
 }
 
 std::string write_final_draft(const InputScript& in, const OutputOptions&) {
-  return write_fdx(in.script.elements, in.script.title, in.script.title_page);
+  return write_fdx(in.script);
 }
 
 std::string write_text(const InputScript& in, const OutputOptions& options) {
-  return write_plain_text(in.script.elements, in.script.title, in.script.title_page,
-                          options.scene_numbers);
+  return write_plain_text(printed_script_elements(in.script), in.script.title, in.script.title_page,
+                          options.scene_numbers || in.script.scene_numbers_locked);
 }
 
 // A project file keeps its own id through a conversion; anything else gets a new one.

@@ -5,6 +5,7 @@
 #include "build_folders.h"
 #include "fennel/engine.h"
 #include "fennel/pdf.h"
+#include "fennel/revisions.h"
 
 namespace fennel::cli {
 std::string write_pdf_output(const InputScript& input, const OutputOptions& options) {
@@ -14,9 +15,14 @@ std::string write_pdf_output(const InputScript& input, const OutputOptions& opti
     if (options.report != nullptr) options.report->error = created.error;
     return {};
   }
-  PdfOptions pdf_options{input.script.title, input.script.title_page, options.scene_numbers,
-                         options.compress, options.paper};
-  std::string bytes = make_pdf(*created.engine, input.script.elements, pdf_options);
+  PdfOptions pdf_options;
+  pdf_options.numbers = options.scene_numbers;
+  pdf_options.compress = options.compress;
+  pdf_options.paper = options.paper;
+  pdf_options =
+      script_pdf_options(input.script, std::move(pdf_options),
+                         revision_choice_from(options.revisions).value_or(RevisionChoice::Current));
+  std::string bytes = make_pdf(*created.engine, printed_script_elements(input.script), pdf_options);
   if (options.report != nullptr) {
     if (std::string note = missing_scripts_message(created.engine->missing_scripts());
         !note.empty()) {

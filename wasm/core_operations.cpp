@@ -26,6 +26,7 @@
 #include "fennel/project.h"
 #include "fennel/pulse.h"
 #include "fennel/record.h"
+#include "fennel/revisions.h"
 #include "fennel/text.h"
 #include "fennel/translit.h"
 
@@ -162,11 +163,16 @@ const std::vector<CoreOperation>& core_operations() {
        {{"elements", kElements},
         {"title", "string"},
         {"titlePage", kTitlePage},
-        {"sceneNumbers", "boolean"}},
+        {"sceneNumbers", "boolean"},
+        {"sceneNumbersLocked", "boolean | undefined"}},
        "string",
        [](const CoreArgs& a) {
-         return json_string(write_fountain_file(a.elements("elements"), a.text("title"),
-                                                a.title_page("titlePage"), a.flag("sceneNumbers")));
+         const bool locked = a.flag("sceneNumbersLocked");
+         ElementList elements = a.elements("elements");
+         if (locked) elements = number_new_scenes(std::move(elements));
+         return json_string(write_fountain_file(elements, a.text("title"),
+                                                a.title_page("titlePage"),
+                                                a.flag("sceneNumbers") || locked));
        }},
       {"readFountainFile",
        {{"text", "string"}},
@@ -205,15 +211,23 @@ const std::vector<CoreOperation>& core_operations() {
          return json_string(
              write_fdx(a.elements("elements"), a.text("title"), a.title_page("titlePage")));
        }},
+      {"writeFdxDocument",
+       {{"document", "ScriptDocument"}},
+       "string",
+       [](const CoreArgs& a) { return json_string(write_fdx(a.document("document").script)); }},
       {"writePlainText",
        {{"elements", kElements},
         {"title", "string"},
         {"titlePage", kTitlePage},
-        {"sceneNumbers", "boolean"}},
+        {"sceneNumbers", "boolean"},
+        {"sceneNumbersLocked", "boolean | undefined"}},
        "string",
        [](const CoreArgs& a) {
-         return json_string(write_plain_text(a.elements("elements"), a.text("title"),
-                                             a.title_page("titlePage"), a.flag("sceneNumbers")));
+         const bool locked = a.flag("sceneNumbersLocked");
+         ElementList elements = a.elements("elements");
+         if (locked) elements = number_new_scenes(std::move(elements));
+         return json_string(write_plain_text(elements, a.text("title"), a.title_page("titlePage"),
+                                             a.flag("sceneNumbers") || locked));
        }},
       // Project file, records, library
       {"readProjectFile",
@@ -449,11 +463,13 @@ const std::vector<CoreOperation>& core_operations() {
        "number",
        [](const CoreArgs& a) { return std::to_string(page_estimate(a.elements("elements"))); }},
       {"scriptOutline",
-       {{"elements", kElements}},
+       {{"elements", kElements}, {"sceneNumbersLocked", "boolean | undefined"}},
        "OutlineEntry[]",
        [](const CoreArgs& a) {
+         ElementList elements = a.elements("elements");
+         if (a.flag("sceneNumbersLocked")) elements = number_new_scenes(std::move(elements));
          std::string out = "[";
-         for (const OutlineEntry& entry : script_outline(a.elements("elements"))) {
+         for (const OutlineEntry& entry : script_outline(elements)) {
            if (out.size() > 1) out += ',';
            out += "{\"element\":" + std::to_string(entry.element);
            if (entry.section > 0) {
@@ -464,6 +480,49 @@ const std::vector<CoreOperation>& core_operations() {
            out += ",\"text\":" + json_string(entry.text) + "}";
          }
          return out + "]";
+       }},
+      // Revisions
+      {"revisionSet",
+       {{"index", "number"}},
+       "RevisionSetLook",
+       [](const CoreArgs& a) {
+         const RevisionSet set = revision_set(
+             static_cast<std::size_t>(std::max(0LL, a.number("index"))), 1, std::string());
+         return "{\"name\":" + json_string(set.name) + ",\"color\":" + json_string(set.color) + "}";
+       }},
+      {"markChanges",
+       {{"before", kElements}, {"after", kElements}, {"set", "number"}},
+       "MarkedChanges",
+       [](const CoreArgs& a) {
+         const long long set = a.number("set");
+         if (set < 1) {
+           return "{\"elements\":" + element_list_json(a.elements("after")) +
+                  ",\"deletedAtEnd\":null}";
+         }
+         std::optional<int> at_end;
+         const ElementList marked =
+             mark_changes(a.elements("before"), a.elements("after"), static_cast<int>(set), at_end);
+         return "{\"elements\":" + element_list_json(marked) +
+                ",\"deletedAtEnd\":" + (at_end ? std::to_string(*at_end) : std::string("null")) +
+                "}";
+       }},
+      {"lockSceneNumbers",
+       {{"elements", kElements}},
+       "Element[]",
+       [](const CoreArgs& a) {
+         return element_list_json(lock_scene_numbers(a.elements("elements")));
+       }},
+      {"unlockSceneNumbers",
+       {{"elements", kElements}},
+       "Element[]",
+       [](const CoreArgs& a) {
+         return element_list_json(unlock_scene_numbers(a.elements("elements")));
+       }},
+      {"keepOmittedScenes",
+       {{"before", kElements}, {"after", kElements}},
+       "Element[]",
+       [](const CoreArgs& a) {
+         return element_list_json(keep_omitted_scenes(a.elements("before"), a.elements("after")));
        }},
       {"estimatedPageBreaks",
        {{"elements", kElements}},

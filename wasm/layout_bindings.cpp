@@ -25,6 +25,7 @@
 #include "fennel/engine.h"
 #include "fennel/json_shapes.h"
 #include "fennel/pdf.h"
+#include "fennel/revisions.h"
 #include "layout_entry_points.h"
 
 namespace fennel {
@@ -63,9 +64,43 @@ Paper paper_of(const Json& options) {
   return paper_from_key(it->get<std::string>()).value_or(Paper::Letter);
 }
 
-LayoutOptions layout_options(const char* options) {
+// The script's own fields ride in the options: its revision sets ("revisionSets"), the
+// marks to print ("revisions": "current", "all" or "none"), "sceneNumbersLocked" and
+// "lockedPages".
+Script script_fields(const Json& json) {
+  Script script;
+  if (!json.is_object()) return script;
+  if (auto it = json.find("revisionSets"); it != json.end()) {
+    script.revisions = read_revisions_json(dump(*it));
+  }
+  script.scene_numbers_locked = is_true(json, "sceneNumbersLocked");
+  if (auto it = json.find("lockedPages"); it != json.end()) {
+    script.locked_pages = read_locked_pages_json(dump(*it));
+  }
+  return script;
+}
+
+RevisionChoice choice_of(const Json& json) {
+  auto it = json.is_object() ? json.find("revisions") : json.end();
+  if (it == json.end() || !it->is_string()) return RevisionChoice::Current;
+  return revision_choice_from(it->get<std::string>()).value_or(RevisionChoice::Current);
+}
+
+// The elements as they lay out, and the options: with the scene numbers locked, new scenes
+// take their lettered numbers.
+struct LayoutCall {
+  Script script;
+  LayoutOptions options;
+};
+
+LayoutCall layout_call(const char* elements, const char* options) {
   const Json json = parse(options);
-  return LayoutOptions{is_true(json, "numbers"), paper_of(json)};
+  LayoutCall call{script_fields(json), {}};
+  call.script.elements = read_element_list_json(elements);
+  call.options = script_layout_options(
+      call.script, LayoutOptions{is_true(json, "numbers"), paper_of(json)}, choice_of(json));
+  call.script.elements = printed_script_elements(call.script);
+  return call;
 }
 
 }  // namespace
@@ -160,9 +195,19 @@ void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char
 std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
                                    const char* options) {
   using namespace fennel;
-  const ElementList list = read_element_list_json(elements);
-  if (waits_for_fonts(*handle, list)) return block({});
-  return block(layout_to_json(handle->engine->layout(list, layout_options(options))));
+  const LayoutCall call = layout_call(elements, options);
+  if (waits_for_fonts(*handle, call.script.elements)) return block({});
+  return block(layout_to_json(handle->engine->layout(call.script.elements, call.options)));
+}
+
+// The locked pages that keep the pages as they are now laid out (options as for layout).
+std::uint8_t* fennel_layout_lock_pages(fennel::Handle* handle, const char* elements,
+                                       const char* options) {
+  using namespace fennel;
+  const LayoutCall call = layout_call(elements, options);
+  if (waits_for_fonts(*handle, call.script.elements)) return block({});
+  const LayoutResult result = handle->engine->layout(call.script.elements, call.options);
+  return block(locked_pages_json(lock_pages(call.script.elements, result)));
 }
 
 // The same layout reduced to what the editor takes from it after every pause in typing:
@@ -172,15 +217,17 @@ std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
 std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* elements,
                                      const char* options) {
   using namespace fennel;
-  const ElementList list = read_element_list_json(elements);
+  const LayoutCall call = layout_call(elements, options);
+  const ElementList& list = call.script.elements;
   if (waits_for_fonts(*handle, list)) return block({});
-  LayoutResult result = handle->engine->layout(list, layout_options(options));
+  LayoutResult result = handle->engine->layout(list, call.options);
   std::string out = "{\"pages\":[";
   for (std::size_t i = 0; i < result.pages.size(); ++i) {
     const Page& page = result.pages[i];
     if (i > 0) out += ',';
     out += "{\"number\":" + std::to_string(page.number) + ",\"firstElement\":";
     out += page.first_element ? std::to_string(*page.first_element) : "null";
+    if (!page.label.empty()) out += ",\"label\":" + dump(Json(page.label));
     out += '}';
   }
   out += "],\"pageOf\":[";
@@ -224,7 +271,12 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
   }
   pdf_options.numbers = is_true(json, "numbers");
   pdf_options.paper = paper_of(json);
-  const ElementList list = read_element_list_json(elements);
+  Script script = script_fields(json);
+  script.title = pdf_options.title;
+  script.title_page = pdf_options.title_page;
+  script.elements = read_element_list_json(elements);
+  pdf_options = script_pdf_options(script, std::move(pdf_options), choice_of(json));
+  const ElementList list = printed_script_elements(script);
   if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page)) return block({});
 #ifdef __EMSCRIPTEN__
   pdf_options.on_page = [](int page) { fennel_pdf_page_laid_out(page); };

@@ -15,6 +15,7 @@
   X(void, destroy, (fennel::Handle* engine))                                                \
   X(std::uint8_t*, layout, (fennel::Handle* engine, const char* elements, const char* options)) \
   X(std::uint8_t*, paginate, (fennel::Handle* engine, const char* elements, const char* options)) \
+  X(std::uint8_t*, lock_pages, (fennel::Handle* engine, const char* elements, const char* options)) \
   X(std::uint8_t*, pdf, (fennel::Handle* engine, const char* elements, const char* options)) \
   X(std::uint8_t*, missing_scripts, (fennel::Handle* engine))                               \
   X(std::uint8_t*, fonts_wanted, (fennel::Handle* engine))                                  \

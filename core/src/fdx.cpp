@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <pugixml.hpp>
 #include <utility>
 #include <vector>
 
 #include "fennel/printing.h"
+#include "fennel/revisions.h"
 #include "fennel/text.h"
 
 namespace fennel {
@@ -17,6 +20,9 @@ namespace {
 // The paragraph attribute naming the title page field of a line fennel wrote.
 constexpr std::string_view kFieldAttribute = "FennelField";
 constexpr std::string_view kTitleField = "Title";
+// What Final Draft's own file has no place for: where deleted elements were, a set's date.
+constexpr std::string_view kDeletedAttribute = "FennelDeletedBefore";
+constexpr std::string_view kDateAttribute = "FennelDate";
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -84,10 +90,22 @@ std::string_view style_name(std::uint8_t style) {
   return kNames[style & kStyleMask];
 }
 
+// `revision`: the RevisionID each run carries, when the script has revision sets.
+void open_run(std::string& out, std::optional<int> revision) {
+  out += "<Text";
+  if (revision) {
+    out += " RevisionID=\"";
+    out += std::to_string(*revision);
+    out += '"';
+  }
+}
+
 // One Text run per stretch of one style.
-void append_runs(std::string& out, std::string_view text, const std::vector<std::uint8_t>& styles) {
+void append_runs(std::string& out, std::string_view text, const std::vector<std::uint8_t>& styles,
+                 std::optional<int> revision) {
   if (styles.size() != text.size()) {
-    out += "<Text>";
+    open_run(out, revision);
+    out += '>';
     append_escaped(out, text);
     out += "</Text>";
     return;
@@ -96,7 +114,7 @@ void append_runs(std::string& out, std::string_view text, const std::vector<std:
     std::size_t end = i;
     while (end < text.size() && styles[end] == styles[i]) ++end;
     const std::string_view style = style_name(styles[i]);
-    out += "<Text";
+    open_run(out, revision);
     if (!style.empty()) {
       out += " Style=\"";
       out += style;
@@ -116,6 +134,8 @@ struct ParagraphForm {
   // The title page field a line belongs to, so that the file reads back into the same
   // fields; Final Draft itself keeps its title page as free lines.
   std::string_view field;
+  std::optional<int> revision;  // RevisionID of the runs, when the script has sets
+  std::optional<int> deleted_before;
 };
 
 void append_paragraph(std::string& out, std::size_t indent, std::string_view type,
@@ -143,12 +163,18 @@ void append_paragraph(std::string& out, std::size_t indent, std::string_view typ
     append_escaped(out, form.field);
     out += '"';
   }
+  if (form.deleted_before) {
+    out += ' ';
+    out += kDeletedAttribute;
+    out += "=\"" + std::to_string(*form.deleted_before) + '"';
+  }
   out += ">\n";
   out.append(indent + 2, ' ');
   if (text.empty()) {
-    out += "<Text></Text>";
+    open_run(out, form.revision);
+    out += "></Text>";
   } else {
-    append_runs(out, text, styles);
+    append_runs(out, text, styles, form.revision);
   }
   out += "\n";
   out.append(indent, ' ');
@@ -508,6 +534,33 @@ std::optional<ElementType> type_of_paragraph(std::string_view type) {
   return std::nullopt;
 }
 
+// A revision set's id: a whole number from 1; nothing for 0 (unrevised) or anything else.
+std::optional<int> set_id_attribute(const pugi::xml_node& node, std::string_view name) {
+  const std::optional<std::string> value = attribute(node, name);
+  if (!value || value->empty() || value->size() > 6) return std::nullopt;
+  int id = 0;
+  for (const char c : *value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    id = id * 10 + (c - '0');
+  }
+  return id >= 1 ? std::optional<int>(id) : std::nullopt;
+}
+
+// "#8E8EB8B8E5E5" (or "#8eb8e5") read back as "#8eb8e5"; empty for anything else.
+std::string color_from_fdx(std::string_view color) {
+  const bool wide = color.size() == 13;
+  if (color.empty() || color[0] != '#' || (!wide && color.size() != 7)) return {};
+  std::string out = "#";
+  for (std::size_t i = 1; i < color.size(); i += wide ? 4 : 2) {
+    for (std::size_t k = i; k < i + 2; ++k) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(color[k])));
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::optional<Element> read_paragraph(const pugi::xml_node& paragraph) {
   std::optional<ElementType> type;
   if (auto name = attribute(paragraph, "Type")) type = type_of_paragraph(*name);
@@ -521,6 +574,13 @@ std::optional<Element> read_paragraph(const pugi::xml_node& paragraph) {
   element.type = *type;
   if (*type == ElementType::SceneHeading)
     element.number = written_scene_number(attribute(paragraph, "Number"));
+  // A paragraph revised in part is marked whole, with the latest set among its runs.
+  for (const pugi::xml_node& run : paragraph.children("Text")) {
+    if (const std::optional<int> id = set_id_attribute(run, "RevisionID")) {
+      element.revision = std::max(element.revision.value_or(0), *id);
+    }
+  }
+  element.deleted_before = set_id_attribute(paragraph, kDeletedAttribute);
   element.text = *type == ElementType::Parenthetical ? std::string(trim(strip_parentheses(text)))
                                                      : std::move(text);
   return element;
@@ -868,8 +928,58 @@ bool mend(std::string& text, const pugi::xml_document& xml, const pugi::xml_pars
 
 }  // namespace
 
-std::string write_fdx(const ElementList& elements, std::string_view title,
-                      const std::optional<TitlePage>& title_page) {
+namespace {
+
+// "#8eb8e5" as Final Draft writes colours, sixteen bits a channel: "#8E8EB8B8E5E5".
+std::string fdx_color(std::string_view color) {
+  std::string out = "#";
+  for (std::size_t i = 1; i + 1 < color.size() && i < 7; i += 2) {
+    for (int twice = 0; twice < 2; ++twice) {
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(color[i])));
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(color[i + 1])));
+    }
+  }
+  return out.size() == 13 ? out : "#FFFFFFFFFFFF";
+}
+
+void append_attribute(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  append_escaped(out, value);
+  out += '"';
+}
+
+void append_revisions(std::string& out, const Revisions& revisions) {
+  const int active = revisions.current.value_or(revisions.sets.back().id);
+  out += "  <Revisions ActiveSet=\"" + std::to_string(active) + "\" Location=\"7.75\"";
+  out += revisions.current ? " RevisionMode=\"Yes\"" : " RevisionMode=\"No\"";
+  if (revisions.deleted_at_end) {
+    out += " FennelDeletedAtEnd=\"" + std::to_string(*revisions.deleted_at_end) + '"';
+  }
+  out += ">\n";
+  for (const RevisionSet& set : revisions.sets) {
+    const std::string color = fdx_color(set.color);
+    out += "    <Revision";
+    append_attribute(out, "ID", std::to_string(set.id));
+    append_attribute(out, "Name", set.name);
+    append_attribute(out, "Color", color);
+    append_attribute(out, "PageColor", color);
+    append_attribute(out, "Mark", "*");
+    if (!set.date.empty()) append_attribute(out, kDateAttribute, set.date);
+    out += "/>\n";
+  }
+  out += "  </Revisions>\n";
+}
+
+std::string write_document(const ElementList& elements, std::string_view title,
+                           const std::optional<TitlePage>& title_page, const Script* script) {
+  const bool revised = script != nullptr && script->revisions && !script->revisions->sets.empty();
+  // The paragraph each element was written as, for the locked pages.
+  std::vector<std::size_t> paragraph_of;
+  std::size_t paragraphs = 0;
+  const bool locked_pages = script != nullptr && script->locked_pages;
+  if (locked_pages) paragraph_of.reserve(elements.size());
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
       "<FinalDraft DocumentType=\"Script\" Template=\"No\" Version=\"5\">\n"
@@ -892,9 +1002,11 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
   Printer printer({false, false});
   bool new_page = false;
   for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (locked_pages) paragraph_of.push_back(paragraphs);
     PrintedElement printed = printer.next(elements[i]);
     if (printed.role == MarkRole::PageBreak) new_page = true;
     if (!is_printed(printed.role)) continue;
+    ++paragraphs;
     bool paired = i < pairing.size() && pairing[i].has_value();
     // Each pair has a block of its own: the reader marks only the second cue of a
     // block, so a pair that followed another in the same block would come back single.
@@ -914,19 +1026,117 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
         printed.styles.push_back(0);
       }
     }
-    const ParagraphForm form{printed.role == MarkRole::Centred ? "Center" : "",
-                             std::exchange(new_page, false), elements[i].number};
+    ParagraphForm form{printed.role == MarkRole::Centred ? "Center" : "",
+                       std::exchange(new_page, false), elements[i].number};
+    if (revised) {
+      form.revision = elements[i].revision.value_or(0);
+      form.deleted_before = elements[i].deleted_before;
+    }
     append_paragraph(out, block_open ? 8 : 4, paragraph_type(elements[i].type), form, printed.text,
                      printed.styles);
   }
   if (block_open) close_block();
   out += "  </Content>\n";
   append_title_page(out, title, title_page);
+  if (revised) append_revisions(out, *script->revisions);
+  if (script != nullptr && script->scene_numbers_locked) {
+    out += "  <SceneNumbers Locked=\"Yes\"/>\n";
+  }
+  if (locked_pages) {
+    out += "  <LockedPages>\n";
+    for (const LockedPage& page : *script->locked_pages) {
+      std::size_t at = page.at;
+      // By id first: positions go stale as the script is edited.
+      if (page.id) {
+        const auto found = std::find_if(elements.begin(), elements.end(),
+                                        [&](const Element& e) { return e.id == page.id; });
+        if (found != elements.end()) at = static_cast<std::size_t>(found - elements.begin());
+      }
+      if (at >= elements.size()) continue;
+      out += "    <LockedPage";
+      append_attribute(out, "Number", page.number);
+      append_attribute(out, "Paragraph", std::to_string(paragraph_of[at]));
+      if (page.line > 0) append_attribute(out, "Line", std::to_string(page.line));
+      out += "/>\n";
+    }
+    out += "  </LockedPages>\n";
+  }
   out += "</FinalDraft>\n";
   return out;
 }
 
+}  // namespace
+
+std::string write_fdx(const ElementList& elements, std::string_view title,
+                      const std::optional<TitlePage>& title_page) {
+  return write_document(elements, title, title_page, nullptr);
+}
+
+std::string write_fdx(const Script& script) {
+  return write_document(printed_script_elements(script), script.title, script.title_page, &script);
+}
+
 namespace {
+
+// The document's revision sets, scene number lock and locked pages.
+void read_revisions(const pugi::xml_node& document, const std::vector<std::size_t>& element_of,
+                    FdxFile& file) {
+  if (pugi::xml_node node = document.child("Revisions")) {
+    Revisions revisions;
+    for (const pugi::xml_node& item : node.children("Revision")) {
+      const std::optional<int> id = set_id_attribute(item, "ID");
+      if (!id || std::any_of(revisions.sets.begin(), revisions.sets.end(),
+                             [&](const RevisionSet& set) { return set.id == *id; })) {
+        continue;
+      }
+      RevisionSet set;
+      set.id = *id;
+      set.name = attribute(item, "Name").value_or("");
+      set.color = color_from_fdx(attribute(item, "PageColor").value_or(""));
+      if (set.color.empty()) set.color = color_from_fdx(attribute(item, "Color").value_or(""));
+      set.date = attribute(item, kDateAttribute).value_or("");
+      revisions.sets.push_back(std::move(set));
+    }
+    const auto known = [&](std::optional<int> id) -> std::optional<int> {
+      if (id && std::any_of(revisions.sets.begin(), revisions.sets.end(),
+                            [&](const RevisionSet& set) { return set.id == *id; })) {
+        return id;
+      }
+      return std::nullopt;
+    };
+    if (!revisions.sets.empty()) {
+      if (attribute(node, "RevisionMode") != "No") {
+        revisions.current = known(set_id_attribute(node, "ActiveSet"));
+      }
+      revisions.deleted_at_end = known(set_id_attribute(node, "FennelDeletedAtEnd"));
+      file.revisions = std::move(revisions);
+    }
+  }
+  file.scene_numbers_locked = attribute(document.child("SceneNumbers"), "Locked") == "Yes";
+  if (pugi::xml_node node = document.child("LockedPages")) {
+    std::vector<LockedPage> pages;
+    for (const pugi::xml_node& item : node.children("LockedPage")) {
+      const std::optional<std::string> number = attribute(item, "Number");
+      const std::optional<std::string> paragraph = attribute(item, "Paragraph");
+      if (!number || number->empty() || !paragraph) continue;
+      std::size_t index = 0;
+      const auto [end, error] =
+          std::from_chars(paragraph->data(), paragraph->data() + paragraph->size(), index);
+      if (error != std::errc() || end != paragraph->data() + paragraph->size() ||
+          index >= element_of.size()) {
+        continue;
+      }
+      LockedPage page;
+      page.number = *number;
+      page.at = element_of[index];
+      if (const std::optional<std::string> line = attribute(item, "Line")) {
+        std::from_chars(line->data(), line->data() + line->size(), page.line);
+      }
+      pages.push_back(std::move(page));
+    }
+    if (!pages.empty()) file.locked_pages = std::move(pages);
+  }
+}
 
 // `encoding`: pugixml's guess from the bytes, or UTF-8 for text decoded already.
 FdxFile read_document(std::string_view text, pugi::xml_encoding encoding) {
@@ -961,11 +1171,15 @@ FdxFile read_document(std::string_view text, pugi::xml_encoding encoding) {
   pugi::xml_node document = xml.child("FinalDraft");
   if (!document) document = xml;
 
+  // The element each paragraph read became, for the locked pages.
+  std::vector<std::size_t> element_of;
   if (pugi::xml_node body = document.child("Content")) {
     for (const pugi::xml_node& paragraph : body.children("Paragraph")) {
       pugi::xml_node block = paragraph.child("DualDialogue");
       if (!block) {
         if (auto element = read_paragraph(paragraph)) {
+          element_of.push_back(file.elements.size() +
+                               (attribute(paragraph, "StartsNewPage") == "Yes" ? 1 : 0));
           // Final Draft's own forms read as the marks that print them: a new page as a page
           // break before the paragraph, a centred action as a centred line.
           if (attribute(paragraph, "StartsNewPage") == "Yes") {
@@ -988,10 +1202,12 @@ FdxFile read_document(std::string_view text, pugi::xml_encoding encoding) {
         if (std::exchange(new_page, false)) {
           file.elements.push_back(Element{ElementType::Action, "===", {}, false, {}, {}});
         }
+        element_of.push_back(file.elements.size());
         file.elements.push_back(std::move(*element));
       }
     }
   }
+  read_revisions(document, element_of, file);
 
   std::vector<TitleLine> lines;
   bool every_field_named = true;

@@ -201,6 +201,8 @@ FountainBody write_body(const ElementList& elements, Printer* printer) {
     }
     body.text += '\n';
     if (element.lang && !element.lang->empty()) body.sidecar.lang[i] = *element.lang;
+    if (element.revision) body.sidecar.revision[i] = *element.revision;
+    if (element.deleted_before) body.sidecar.deleted_before[i] = *element.deleted_before;
   }
   if (body.text.empty()) body.text.assign(1, '\n');
   return body;
@@ -518,8 +520,16 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
     }
     element.dual = dual;
     if (sidecar) {
-      const auto found = sidecar->lang.find(written_position++);
+      const std::size_t position = written_position++;
+      const auto found = sidecar->lang.find(position);
       if (found != sidecar->lang.end() && !found->second.empty()) element.lang = found->second;
+      if (const auto mark = sidecar->revision.find(position); mark != sidecar->revision.end()) {
+        element.revision = mark->second;
+      }
+      if (const auto gap = sidecar->deleted_before.find(position);
+          gap != sidecar->deleted_before.end()) {
+        element.deleted_before = gap->second;
+      }
     }
     if (type != ElementType::Action) paragraph_open = false;
     elements.push_back(std::move(element));

@@ -1,6 +1,8 @@
 #include "fennel/json_shapes.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 #include "json_value.h"
@@ -10,9 +12,9 @@ namespace json {
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kKnownRecordKeys = {
-    "format", "version",   "id",     "title", "created", "modified",
-    "app",    "titlePage", "script", "pad",   "history",
+constexpr std::array<std::string_view, 14> kKnownRecordKeys = {
+    "format",    "version", "id",  "title",   "created",   "modified",           "app",
+    "titlePage", "script",  "pad", "history", "revisions", "sceneNumbersLocked", "lockedPages",
 };
 
 std::optional<std::size_t> position_from_key(std::string_view key) {
@@ -29,7 +31,125 @@ Value lang_value(const Element& element) {
   return element.lang ? Value(*element.lang) : Value(nullptr);
 }
 
+void put_marks(Value& v, const Element& element) {
+  if (element.revision) v["revision"] = *element.revision;
+  if (element.deleted_before) v["deletedBefore"] = *element.deleted_before;
+}
+
 }  // namespace
+
+std::optional<int> set_id_from(const Value* value) {
+  if (value == nullptr || !is_number(*value)) return std::nullopt;
+  const double n = number_of(*value);
+  if (!(n >= 1 && n <= 1e6) || n != static_cast<double>(static_cast<int>(n))) return std::nullopt;
+  return static_cast<int>(n);
+}
+
+std::optional<Revisions> revisions_from(const Value& value) {
+  const Value* sets = member(value, "sets");
+  if (sets == nullptr || !sets->is_array()) return std::nullopt;
+  Revisions revisions;
+  for (const auto& item : *sets) {
+    const std::optional<int> id = set_id_from(member(item, "id"));
+    if (!id || std::any_of(revisions.sets.begin(), revisions.sets.end(),
+                           [&](const RevisionSet& set) { return set.id == *id; })) {
+      continue;
+    }
+    RevisionSet set;
+    set.id = *id;
+    if (const std::string* name = string_member(item, "name")) set.name = *name;
+    if (const std::string* color = string_member(item, "color")) set.color = *color;
+    if (const std::string* date = string_member(item, "date")) set.date = *date;
+    revisions.sets.push_back(std::move(set));
+  }
+  if (revisions.sets.empty()) return std::nullopt;
+  const auto known = [&](std::optional<int> id) -> std::optional<int> {
+    if (id && std::any_of(revisions.sets.begin(), revisions.sets.end(),
+                          [&](const RevisionSet& set) { return set.id == *id; })) {
+      return id;
+    }
+    return std::nullopt;
+  };
+  revisions.current = known(set_id_from(member(value, "current")));
+  revisions.deleted_at_end = known(set_id_from(member(value, "deletedAtEnd")));
+  return revisions;
+}
+
+Value revisions_value(const Revisions& revisions) {
+  Value sets = Value::array();
+  for (const RevisionSet& set : revisions.sets) {
+    Value v = Value::object();
+    v["id"] = set.id;
+    v["name"] = set.name;
+    v["color"] = set.color;
+    v["date"] = set.date;
+    sets.push_back(std::move(v));
+  }
+  Value v = Value::object();
+  v["sets"] = std::move(sets);
+  if (revisions.current) v["current"] = *revisions.current;
+  if (revisions.deleted_at_end) v["deletedAtEnd"] = *revisions.deleted_at_end;
+  return v;
+}
+
+std::optional<std::vector<LockedPage>> locked_pages_from(const Value& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<LockedPage> pages;
+  for (const auto& item : value) {
+    const std::string* number = string_member(item, "number");
+    const Value* at = member(item, "at");
+    if (number == nullptr || number->empty() || at == nullptr || !is_number(*at)) continue;
+    const double position = number_of(*at);
+    if (!(position >= 0 && position < 1e9)) continue;
+    LockedPage page;
+    page.number = *number;
+    page.at = static_cast<std::size_t>(position);
+    if (const std::string* id = string_member(item, "id"); id != nullptr && !id->empty()) {
+      page.id = *id;
+    }
+    if (const Value* line = member(item, "line"); line != nullptr && is_number(*line)) {
+      const double n = number_of(*line);
+      if (n >= 0 && n < 1e6) page.line = static_cast<int>(n);
+    }
+    pages.push_back(std::move(page));
+  }
+  if (pages.empty()) return std::nullopt;
+  return pages;
+}
+
+Value locked_pages_value(const std::vector<LockedPage>& pages) {
+  Value array = Value::array();
+  for (const LockedPage& page : pages) {
+    Value v = Value::object();
+    v["number"] = page.number;
+    v["at"] = page.at;
+    if (page.id) v["id"] = *page.id;
+    if (page.line > 0) v["line"] = page.line;
+    array.push_back(std::move(v));
+  }
+  return array;
+}
+
+void read_script_fields(const Value& object, Script& script) {
+  if (const Value* revisions = member(object, "revisions")) {
+    script.revisions = revisions_from(*revisions);
+  }
+  const Value* locked = member(object, "sceneNumbersLocked");
+  script.scene_numbers_locked = locked != nullptr && locked->is_boolean() && locked->get<bool>();
+  if (const Value* pages = member(object, "lockedPages")) {
+    script.locked_pages = locked_pages_from(*pages);
+  }
+}
+
+void put_script_fields(Value& object, const Script& script) {
+  if (script.revisions && !script.revisions->sets.empty()) {
+    object["revisions"] = revisions_value(*script.revisions);
+  }
+  if (script.scene_numbers_locked) object["sceneNumbersLocked"] = true;
+  if (script.locked_pages && !script.locked_pages->empty()) {
+    object["lockedPages"] = locked_pages_value(*script.locked_pages);
+  }
+}
 
 std::optional<Element> element_from(const Value& value) {
   const std::string* text = string_member(value, "text");
@@ -53,6 +173,8 @@ std::optional<Element> element_from(const Value& value) {
       element.number = written_scene_number(*number);
     }
   }
+  element.revision = set_id_from(member(value, "revision"));
+  element.deleted_before = set_id_from(member(value, "deletedBefore"));
   return element;
 }
 
@@ -74,6 +196,7 @@ Value stored_element(const Element& element) {
   if (element.lang) v["lang"] = *element.lang;
   if (element.dual) v["dual"] = true;
   if (element.number) v["number"] = *element.number;
+  put_marks(v, element);
   return v;
 }
 
@@ -95,6 +218,7 @@ Value page_element(const Element& element) {
   if (element.dual) v["dual"] = true;
   if (element.id) v["id"] = *element.id;
   if (element.number) v["number"] = *element.number;
+  put_marks(v, element);
   return v;
 }
 
@@ -132,8 +256,36 @@ Value title_page_value(const TitlePage& page) {
   return v;
 }
 
+namespace {
+
+std::map<std::size_t, int> set_map_from(const Value* value) {
+  std::map<std::size_t, int> map;
+  if (value == nullptr || !value->is_object()) return map;
+  for (const auto& [key, item] : value->items()) {
+    const auto position = position_from_key(key);
+    const auto id = set_id_from(&item);
+    if (position && id) map[*position] = *id;
+  }
+  return map;
+}
+
+Value set_map_value(const std::map<std::size_t, int>& map) {
+  Value v = Value::object();
+  for (const auto& [position, id] : map) v[std::to_string(position)] = id;
+  return v;
+}
+
+}  // namespace
+
 Sidecar sidecar_from(const Value& value) {
   Sidecar sidecar;
+  sidecar.revision = set_map_from(member(value, "revision"));
+  sidecar.deleted_before = set_map_from(member(value, "deletedBefore"));
+  Script fields;
+  read_script_fields(value, fields);
+  sidecar.revisions = std::move(fields.revisions);
+  sidecar.scene_numbers_locked = fields.scene_numbers_locked;
+  sidecar.locked_pages = std::move(fields.locked_pages);
   const Value* lang = member(value, "lang");
   if (lang == nullptr || !lang->is_object()) return sidecar;
   for (const auto& [key, code] : lang->items()) {
@@ -151,6 +303,13 @@ Value sidecar_value(const Sidecar& sidecar) {
   Value v = Value::object();
   v["version"] = 1;
   v["lang"] = std::move(lang);
+  if (!sidecar.revision.empty()) v["revision"] = set_map_value(sidecar.revision);
+  if (!sidecar.deleted_before.empty()) v["deletedBefore"] = set_map_value(sidecar.deleted_before);
+  Script fields;
+  fields.revisions = sidecar.revisions;
+  fields.scene_numbers_locked = sidecar.scene_numbers_locked;
+  fields.locked_pages = sidecar.locked_pages;
+  put_script_fields(v, fields);
   return v;
 }
 
@@ -302,6 +461,16 @@ std::string script_document_json(const ScriptDocument& document) {
     out += ",\"pad\":";
     append_page_elements(out, *script.pad);
   }
+  {
+    Value fields = Value::object();
+    json::put_script_fields(fields, script);
+    for (const auto& [key, value] : fields.items()) {
+      out += ',';
+      json::append_string(out, key);
+      out += ':';
+      json::append_value(out, value);
+    }
+  }
   Value extra = Value::object();
   for (const auto& field : script.extra) {
     if (json::is_known_record_key(field.key)) continue;
@@ -343,6 +512,7 @@ ScriptDocument read_script_document_json(std::string_view text) {
     ElementList list = json::elements_from(*pad, false);
     if (!pad_is_empty(list)) script.pad = std::move(list);
   }
+  json::read_script_fields(value, script);
   if (const Value* extra = json::member(value, "extra")) {
     script.extra = json::extra_fields(*extra);
   }
@@ -355,6 +525,18 @@ ScriptDocument read_script_document_json(std::string_view text) {
     }
   }
   return document;
+}
+
+std::optional<Revisions> read_revisions_json(std::string_view text) {
+  return json::revisions_from(parsed_or_null(text));
+}
+
+std::optional<std::vector<LockedPage>> read_locked_pages_json(std::string_view text) {
+  return json::locked_pages_from(parsed_or_null(text));
+}
+
+std::string locked_pages_json(const std::vector<LockedPage>& pages) {
+  return json::stringify(json::locked_pages_value(pages));
 }
 
 std::string element_list_json(const ElementList& elements) {

@@ -43,6 +43,17 @@ Value stored_elements(const ElementList& elements);
 std::optional<TitlePage> title_page_from(const Value& value);
 Value title_page_value(const TitlePage& page);
 
+// A revision set's id as stored: an integer from 1; nothing for anything else.
+std::optional<int> set_id_from(const Value* value);
+std::optional<Revisions> revisions_from(const Value& value);
+Value revisions_value(const Revisions& revisions);
+std::optional<std::vector<LockedPage>> locked_pages_from(const Value& value);
+Value locked_pages_value(const std::vector<LockedPage>& pages);
+// The script's revision sets and locks, as members of a record, a document or a sidecar;
+// each is written only when present, so a script without them keeps its old form.
+void read_script_fields(const Value& object, Script& script);
+void put_script_fields(Value& object, const Script& script);
+
 Sidecar sidecar_from(const Value& value);
 Value sidecar_value(const Sidecar& sidecar);
 

@@ -35,6 +35,12 @@ void fill_read(OpenedText& opened, std::string_view name, std::optional<std::str
   opened.script.elements = elements.empty() ? blank_elements() : std::move(elements);
 }
 
+void fill_revisions(OpenedText& opened, FdxFile& file) {
+  opened.script.revisions = std::move(file.revisions);
+  opened.script.scene_numbers_locked = file.scene_numbers_locked;
+  opened.script.locked_pages = std::move(file.locked_pages);
+}
+
 }  // namespace
 
 TextKind classify_text(std::string_view name, std::string_view text) {
@@ -64,6 +70,7 @@ OpenedText open_text(std::string_view name, std::string_view text) {
     case TextKind::FinalDraft: {
       FdxFile file = read_fdx_text(text);
       opened.damaged = file.damaged;
+      fill_revisions(opened, file);
       fill_read(opened, name, std::move(file.title), std::move(file.title_page),
                 std::move(file.elements));
       break;
@@ -88,6 +95,7 @@ OpenedText open_file(std::string_view name, std::string bytes) {
   opened.kind = TextKind::FinalDraft;
   FdxFile file = read_fdx(bytes);
   opened.damaged = file.damaged;
+  fill_revisions(opened, file);
   fill_read(opened, name, std::move(file.title), std::move(file.title_page),
             std::move(file.elements));
   return opened;

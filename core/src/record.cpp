@@ -34,6 +34,7 @@ std::optional<StoredRecord> record_from(const json::Value& value) {
     ElementList list = json::elements_from(*pad, true);
     if (!pad_is_empty(list)) record.script.pad = std::move(list);
   }
+  json::read_script_fields(value, record.script);
   record.script.extra = json::extra_fields(value);
   const auto string_field = [&](std::string_view key) -> std::optional<std::string> {
     const std::string* s = json::string_member(value, key);
@@ -59,8 +60,18 @@ json::Value record_value(std::string_view id, const Script& script,
   if (!title_page_is_empty(script.title_page)) {
     v["titlePage"] = json::title_page_value(clean_title_page(*script.title_page));
   }
-  v["script"] = json::stored_elements(make_ids_unique(script.elements));
+  const ElementList elements = make_ids_unique(script.elements);
+  v["script"] = json::stored_elements(elements);
   if (!pad_is_empty(script.pad)) v["pad"] = json::stored_elements(make_ids_unique(*script.pad));
+  json::put_script_fields(v, script);
+  if (script.locked_pages && !script.locked_pages->empty()) {
+    // Pages read from a file are kept by position until their elements have ids.
+    std::vector<LockedPage> pages = *script.locked_pages;
+    for (LockedPage& page : pages) {
+      if (!page.id && page.at < elements.size()) page.id = elements[page.at].id;
+    }
+    v["lockedPages"] = json::locked_pages_value(pages);
+  }
   return v;
 }
 

@@ -4,6 +4,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fennel/printing.h"
+#include "fennel/text.h"
+
 namespace fennel {
 
 const RevisionColor& revision_color(std::size_t index) {
@@ -219,6 +222,160 @@ std::vector<std::string> locked_scene_numbers(
     numbers[i] = std::move(candidate);
   }
   return numbers;
+}
+
+std::string lettered_after(const std::string& kept, std::size_t k) {
+  return number_after(kept, k);
+}
+
+std::string color_text(const RevisionColor& color) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "#";
+  for (const std::uint8_t part : {color.red, color.green, color.blue}) {
+    text += kHex[part >> 4];
+    text += kHex[part & 15];
+  }
+  return text;
+}
+
+RevisionSet revision_set(std::size_t index, int id, std::string date) {
+  return RevisionSet{id, revision_set_name(index), color_text(revision_color(index)),
+                     std::move(date)};
+}
+
+ElementList mark_changes(const ElementList& before, ElementList after, int set,
+                         std::optional<int>& deleted_at_end) {
+  const DraftChanges changes = changes_between(before, after);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (changes.changed[i]) after[i].revision = set;
+  }
+  for (const std::size_t at : changes.deleted_before) {
+    if (at < after.size()) {
+      after[at].deleted_before = set;
+    } else {
+      deleted_at_end = set;
+    }
+  }
+  return after;
+}
+
+std::vector<std::size_t> marks_per_set(const Script& script) {
+  std::vector<std::size_t> counts;
+  if (!script.revisions) return counts;
+  for (const RevisionSet& set : script.revisions->sets) {
+    counts.push_back(static_cast<std::size_t>(
+        std::count_if(script.elements.begin(), script.elements.end(),
+                      [&](const Element& element) { return element.revision == set.id; })));
+  }
+  return counts;
+}
+
+ElementList without_marks(ElementList elements) {
+  for (Element& element : elements) {
+    element.revision.reset();
+    element.deleted_before.reset();
+  }
+  return elements;
+}
+
+bool is_omitted(const Element& heading) {
+  return heading.type == ElementType::SceneHeading && to_upper(trim(heading.text)) == kOmitted;
+}
+
+namespace {
+
+// The headings the printed script numbers, in order.
+std::vector<std::size_t> printed_headings(const ElementList& elements) {
+  std::vector<std::size_t> headings;
+  const std::vector<bool> printed = printed_elements(elements);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (printed[i] && elements[i].type == ElementType::SceneHeading) headings.push_back(i);
+  }
+  return headings;
+}
+
+}  // namespace
+
+ElementList lock_scene_numbers(ElementList elements) {
+  const std::vector<OutlineEntry> outline = script_outline(elements);
+  for (const OutlineEntry& entry : outline) {
+    if (entry.section == 0) elements[entry.element].number = entry.number;
+  }
+  return elements;
+}
+
+ElementList unlock_scene_numbers(ElementList elements) {
+  std::erase_if(elements, [](const Element& element) { return is_omitted(element); });
+  for (Element& element : elements) element.number.reset();
+  return non_empty(std::move(elements));
+}
+
+ElementList number_new_scenes(ElementList elements) {
+  const std::vector<std::size_t> headings = printed_headings(elements);
+  std::vector<std::optional<std::string>> kept;
+  kept.reserve(headings.size());
+  bool missing = false;
+  for (const std::size_t i : headings) {
+    kept.push_back(elements[i].number);
+    missing = missing || !elements[i].number;
+  }
+  if (!missing) return elements;
+  const std::vector<std::string> numbers = locked_scene_numbers(kept);
+  for (std::size_t k = 0; k < headings.size(); ++k) {
+    if (!kept[k]) elements[headings[k]].number = numbers[k];
+  }
+  return elements;
+}
+
+ElementList printed_script_elements(const Script& script) {
+  return script.scene_numbers_locked ? number_new_scenes(script.elements) : script.elements;
+}
+
+ElementList keep_omitted_scenes(const ElementList& before, ElementList after) {
+  std::unordered_set<std::string> present;
+  for (const Element& element : after) {
+    if (element.type == ElementType::SceneHeading && element.number)
+      present.insert(*element.number);
+  }
+  // Where each missing scene goes back: after the scene of the last kept number before it
+  // (that is, before the heading that follows that scene), else before the first heading.
+  std::optional<std::string> previous;
+  std::vector<std::pair<std::optional<std::string>, Element>> missing;
+  for (const Element& element : before) {
+    if (element.type != ElementType::SceneHeading || !element.number) continue;
+    if (present.contains(*element.number)) {
+      previous = element.number;
+      continue;
+    }
+    Element omitted;
+    omitted.type = ElementType::SceneHeading;
+    omitted.text = std::string(kOmitted);
+    omitted.number = element.number;
+    omitted.id = element.id;
+    missing.emplace_back(previous, std::move(omitted));
+  }
+  if (missing.empty()) return after;
+  ElementList out;
+  out.reserve(after.size() + missing.size());
+  std::size_t next = 0;
+  const auto put_after = [&](const std::optional<std::string>& number) {
+    while (next < missing.size() && missing[next].first == number) {
+      out.push_back(std::move(missing[next].second));
+      ++next;
+    }
+  };
+  std::optional<std::string> scene;  // the last written number met in `after`
+  for (Element& element : after) {
+    if (element.type == ElementType::SceneHeading) {
+      put_after(scene);
+      if (element.number) scene = element.number;
+    }
+    out.push_back(std::move(element));
+  }
+  put_after(scene);
+  // Any left over (their neighbour moved) go at the end, in order.
+  for (; next < missing.size(); ++next) out.push_back(std::move(missing[next].second));
+  return out;
 }
 
 }  // namespace fennel

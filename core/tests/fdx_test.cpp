@@ -460,5 +460,115 @@ TEST(FdxRead, TotalOnHostileInput) {
   EXPECT_TRUE(read_fdx(body(bytes)).elements.empty());
 }
 
+TEST(FdxRevisions, SetsMarksAndLocksComeThroughARoundTrip) {
+  Script script;
+  script.title = "Ferry";
+  script.elements = {el(ElementType::SceneHeading, "INT. JETTY - DUSK"),
+                     el(ElementType::Action, "The water is *very* still."),
+                     el(ElementType::Action, "[[a note]]"),
+                     el(ElementType::Character, "ANNA"),
+                     el(ElementType::Dialogue, "Six, not seven."),
+                     el(ElementType::SceneHeading, "INT. NEW - NIGHT")};
+  script.elements[0].number = "1";
+  script.elements[1].revision = 2;
+  script.elements[3].deleted_before = 1;
+  script.elements[4].revision = 1;
+  script.revisions =
+      Revisions{{{1, "Blue", "#8eb8e5", "2026-12-01"}, {2, "Pink", "#f4a7c3", "2026-12-16"}}, 2, 1};
+  script.scene_numbers_locked = true;
+  script.locked_pages = std::vector<LockedPage>{{"1", 0, {}, 0}, {"1A", 3, {}, 0}};
+
+  const std::string text = write_fdx(script);
+  EXPECT_NE(text.find(R"(<Revisions ActiveSet="2" Location="7.75")"), std::string::npos);
+  EXPECT_NE(text.find(R"(<Revision ID="2" Name="Pink" Color="#F4F4A7A7C3C3" )"
+                      R"(PageColor="#F4F4A7A7C3C3" Mark="*")"),
+            std::string::npos);
+  // Every run says its set, an unrevised one 0: the styled action's runs all say 2.
+  EXPECT_NE(text.find(R"(<Text RevisionID="2">The water is </Text><Text RevisionID="2" )"
+                      R"(Style="Italic">very</Text>)"),
+            std::string::npos);
+  EXPECT_NE(text.find(R"(<Text RevisionID="0">INT. JETTY - DUSK</Text>)"), std::string::npos);
+  // The new scene is written with the number it prints with.
+  EXPECT_NE(text.find(R"(<Paragraph Type="Scene Heading" Number="1A">)"), std::string::npos);
+
+  const FdxFile back = read_fdx(text);
+  ASSERT_TRUE(back.revisions);
+  ASSERT_EQ(back.revisions->sets.size(), 2u);
+  EXPECT_EQ(back.revisions->sets[1].name, "Pink");
+  EXPECT_EQ(back.revisions->sets[1].color, "#f4a7c3");
+  EXPECT_EQ(back.revisions->sets[1].date, "2026-12-16");
+  EXPECT_EQ(back.revisions->current, 2);
+  EXPECT_EQ(back.revisions->deleted_at_end, 1);
+  EXPECT_TRUE(back.scene_numbers_locked);
+  // The note is not written, so the elements read are one fewer; the marks stay on theirs.
+  ASSERT_EQ(back.elements.size(), 5u);
+  EXPECT_EQ(back.elements[1].revision, 2);
+  EXPECT_EQ(back.elements[2].deleted_before, 1);
+  EXPECT_EQ(back.elements[3].revision, 1);
+  EXPECT_FALSE(back.elements[0].revision);
+  ASSERT_TRUE(back.locked_pages);
+  EXPECT_EQ(back.locked_pages->at(1).number, "1A");
+  EXPECT_EQ(back.locked_pages->at(1).at, 2u);
+
+  Script again;
+  again.title = "Ferry";
+  again.elements = back.elements;
+  again.revisions = back.revisions;
+  again.scene_numbers_locked = back.scene_numbers_locked;
+  again.locked_pages = back.locked_pages;
+  // Once read, the file writes back as it was read.
+  const FdxFile third = read_fdx(write_fdx(again));
+  Script thrice = again;
+  thrice.elements = third.elements;
+  thrice.revisions = third.revisions;
+  thrice.scene_numbers_locked = third.scene_numbers_locked;
+  thrice.locked_pages = third.locked_pages;
+  EXPECT_EQ(write_fdx(thrice), write_fdx(again));
+}
+
+TEST(FdxRevisions, AFinalDraftFilesMarksComeBackUnchanged) {
+  // As Final Draft writes them: marks on some runs of a paragraph, none on others.
+  const std::string file = R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
+<FinalDraft DocumentType="Script" Template="No" Version="5">
+  <Content>
+    <Paragraph Type="Scene Heading" Number="4">
+      <Text>INT. OFFICE - DAY</Text>
+    </Paragraph>
+    <Paragraph Type="Action">
+      <Text RevisionID="1">Rain. </Text><Text>Still rain.</Text>
+    </Paragraph>
+    <Paragraph Type="Action">
+      <Text RevisionID="0">Nothing new.</Text>
+    </Paragraph>
+  </Content>
+  <Revisions ActiveSet="1" Location="7.75" RevisionMode="Yes" RevisionsShown="Active" ShowAllMarks="No" ShowAllSets="No">
+    <Revision Color="#000000000000" FullRevision="No" ID="1" Mark="*" Name="First Revision" PageColor="#FFFFFFFFFFFF" Style=""/>
+  </Revisions>
+</FinalDraft>
+)";
+  const FdxFile read = read_fdx(file);
+  ASSERT_EQ(read.elements.size(), 3u);
+  EXPECT_EQ(read.elements[0].number, "4");
+  EXPECT_EQ(read.elements[1].revision, 1);
+  EXPECT_FALSE(read.elements[2].revision);
+  ASSERT_TRUE(read.revisions);
+  EXPECT_EQ(read.revisions->sets[0].name, "First Revision");
+  EXPECT_EQ(read.revisions->sets[0].color, "#ffffff");
+  EXPECT_EQ(read.revisions->current, 1);
+
+  Script script;
+  script.elements = read.elements;
+  script.revisions = read.revisions;
+  const FdxFile back = read_fdx(write_fdx(script));
+  ASSERT_EQ(back.elements.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(back.elements[i].text, read.elements[i].text);
+    EXPECT_EQ(back.elements[i].revision, read.elements[i].revision);
+    EXPECT_EQ(back.elements[i].number, read.elements[i].number);
+  }
+  EXPECT_EQ(back.revisions->sets[0].name, "First Revision");
+  EXPECT_EQ(back.revisions->current, 1);
+}
+
 }  // namespace
 }  // namespace fennel

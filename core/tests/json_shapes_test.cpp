@@ -173,6 +173,52 @@ TEST(JsonShapes, ScriptDocumentRoundTrip) {
   EXPECT_EQ(script_document_json(read_script_document_json("[]")), R"({"title":"","elements":[]})");
 }
 
+TEST(JsonShapes, RevisionsLocksAndMarksTravelInEveryForm) {
+  Script script;
+  script.title = "T";
+  script.elements = {Element{ElementType::SceneHeading, "INT. A", {}, false, "h1", "1"},
+                     Element{ElementType::Action, "new", {}, false, "a1", {}, 2},
+                     Element{ElementType::Action, "after", {}, false, "a2", {}, {}, 1}};
+  script.revisions =
+      Revisions{{{1, "Blue", "#8eb8e5", "2026-12-16"}, {2, "Pink", "#f4a7c3", ""}}, 2, 1};
+  script.scene_numbers_locked = true;
+  script.locked_pages = std::vector<LockedPage>{{"1", 0, "h1", 0}, {"1A", 2, "a2", 3}};
+
+  const std::string json = script_document_json(script);
+  EXPECT_EQ(json,
+            R"({"title":"T","elements":[)"
+            R"({"type":"scene_heading","text":"INT. A","lang":null,"id":"h1","number":"1"},)"
+            R"({"type":"action","text":"new","lang":null,"id":"a1","revision":2},)"
+            R"({"type":"action","text":"after","lang":null,"id":"a2","deletedBefore":1}],)"
+            R"("revisions":{"sets":[{"id":1,"name":"Blue","color":"#8eb8e5","date":"2026-12-16"},)"
+            R"({"id":2,"name":"Pink","color":"#f4a7c3","date":""}],"current":2,"deletedAtEnd":1},)"
+            R"("sceneNumbersLocked":true,"lockedPages":[{"number":"1","at":0,"id":"h1"},)"
+            R"({"number":"1A","at":2,"id":"a2","line":3}]})");
+  EXPECT_EQ(script_document_json(read_script_document_json(json)), json);
+
+  // Marks on unknown sets, bad ids and a current set that is not listed are dropped.
+  const Script odd = read_script_document_json(
+                         R"({"title":"","elements":[{"type":"action","text":"x","revision":0,)"
+                         R"("deletedBefore":"1"}],"revisions":{"sets":[{"id":1.5},{"id":3,)"
+                         R"("name":"Blue"},{"id":3}],"current":4},"sceneNumbersLocked":1})")
+                         .script;
+  EXPECT_FALSE(odd.elements[0].revision || odd.elements[0].deleted_before);
+  ASSERT_TRUE(odd.revisions);
+  EXPECT_EQ(odd.revisions->sets.size(), 1u);
+  EXPECT_FALSE(odd.revisions->current);
+  EXPECT_FALSE(odd.scene_numbers_locked);
+
+  // The sidecar of a body carries the marks by position.
+  Sidecar sidecar;
+  sidecar.revision = {{1, 2}};
+  sidecar.deleted_before = {{2, 1}};
+  sidecar.revisions = script.revisions;
+  const Sidecar back = read_sidecar_json(sidecar_json(sidecar));
+  EXPECT_EQ(back.revision, sidecar.revision);
+  EXPECT_EQ(back.deleted_before, sidecar.deleted_before);
+  EXPECT_EQ(sidecar_json(back), sidecar_json(sidecar));
+}
+
 TEST(JsonShapes, Versions) {
   Sidecar sidecar;
   sidecar.lang = {{1, "ta"}};

@@ -79,6 +79,26 @@ TEST(ProjectFile, RoundTrip) {
   EXPECT_EQ(write_project_file(file->script, "id-1", file->history, "m"), text);
 }
 
+TEST(ProjectFile, RevisionsAndLocksComeBack) {
+  Script script = sample_script();
+  script.elements[1].revision = 1;
+  script.elements[2].deleted_before = 1;
+  script.revisions = Revisions{{{1, "Blue", "#8eb8e5", "2026-12-16"}}, 1, std::nullopt};
+  script.scene_numbers_locked = true;
+  script.locked_pages = std::vector<LockedPage>{{"1", 0, "h1", 0}};
+  const std::string text = write_project_file(script, "id", {}, "2026-12-16T00:00:00.000Z");
+  const auto file = read_project_file(text);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(write_project_file(file->script, "id", {}, "2026-12-16T00:00:00.000Z"), text);
+  EXPECT_EQ(file->script.elements[1].revision, 1);
+  EXPECT_TRUE(file->script.scene_numbers_locked);
+  const std::string record = build_record("id", script, "2026-12-16T00:00:00.000Z");
+  const auto stored = read_record(record);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(build_record("id", stored->script, "2026-12-16T00:00:00.000Z"), record);
+  EXPECT_NE(record.find(R"("revisions":{"sets":[{"id":1,)"), std::string::npos);
+}
+
 TEST(ProjectFile, Rejections) {
   const char* rejected[] = {
       R"({"format":"fennel","version":1.5,"script":[]})",

@@ -147,5 +147,92 @@ TEST(Revisions, NewScenesLetterOnFromTheKeptNumbers) {
   EXPECT_EQ(numbers[27], "5AA");
 }
 
+TEST(Revisions, MarkingKeepsEarlierMarksAndNotesWhereElementsWent) {
+  const ElementList before = draft({{H, "int. house - day"}, {A, "rain."}, {A, "wind."}});
+  ElementList after = draft({{H, "int. house - day"}, {A, "rain!"}, {A, "sun."}});
+  after[0].revision = 1;  // a mark of an earlier set on an element this change leaves alone
+  std::optional<int> at_end;
+  ElementList marked = mark_changes(before, after, 2, at_end);
+  EXPECT_EQ(marked[0].revision, 1);
+  EXPECT_EQ(marked[1].revision, 2);
+  EXPECT_EQ(marked[2].revision, 2);
+  EXPECT_EQ(at_end, std::nullopt);
+
+  // Deletions: in the middle the next element carries the asterisk, at the end the script.
+  marked = mark_changes(before, draft({{H, "int. house - day"}, {A, "wind."}}), 3, at_end);
+  EXPECT_EQ(marked[1].deleted_before, 3);
+  EXPECT_EQ(marked[1].revision, std::nullopt);
+  marked = mark_changes(before, draft({{H, "int. house - day"}, {A, "rain."}}), 3, at_end);
+  EXPECT_EQ(at_end, 3);
+  EXPECT_FALSE(marked[1].deleted_before);
+}
+
+std::vector<std::string> numbers_of(const ElementList& elements) {
+  std::vector<std::string> numbers;
+  for (const Element& element : elements) {
+    if (element.type == H) numbers.push_back(element.number.value_or("-"));
+  }
+  return numbers;
+}
+
+TEST(Revisions, LockedScenesKeepTheirNumbersThroughInsertsDeletionsAndUnlocking) {
+  const ElementList locked = lock_scene_numbers(draft({{H, "int. a"},
+                                                       {A, "one."},
+                                                       {A, "/* int. hidden */"},
+                                                       {H, "int. b"},
+                                                       {A, "two."},
+                                                       {H, "int. c"},
+                                                       {A, "three."}}));
+  EXPECT_EQ(numbers_of(locked), (std::vector<std::string>{"1", "2", "3"}));
+
+  const auto heading = [](const char* text) { return Element{H, text}; };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, Element>> inserts;  // at positions of the locked list
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {"after 2", {{5, heading("int. new")}}, {"1", "2", "2A", "3"}},
+      {"two after 3",
+       {{7, heading("int. x")}, {7, heading("int. y")}},
+       {"1", "2", "3", "3A", "3B"}},
+      {"before 1", {{0, heading("int. first")}}, {"A1", "1", "2", "3"}},
+  };
+  for (const Case& c : cases) {
+    ElementList elements = locked;
+    for (auto it = c.inserts.rbegin(); it != c.inserts.rend(); ++it) {
+      elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(it->first), it->second);
+    }
+    EXPECT_EQ(numbers_of(number_new_scenes(elements)), c.numbers) << c.what;
+  }
+
+  // Between 2A and 3 comes 2B.
+  ElementList lettered = number_new_scenes([&] {
+    ElementList e = locked;
+    e.insert(e.begin() + 5, heading("int. new"));
+    return e;
+  }());
+  lettered.insert(lettered.begin() + 6, heading("int. newer"));
+  EXPECT_EQ(numbers_of(number_new_scenes(lettered)),
+            (std::vector<std::string>{"1", "2", "2A", "2B", "3"}));
+
+  // Scene 2 deleted whole: it comes back as OMITTED with its number, and a new scene after
+  // scene 1 still letters from 1.
+  ElementList cut = locked;
+  cut.erase(cut.begin() + 3, cut.begin() + 5);
+  ElementList kept = keep_omitted_scenes(locked, cut);
+  ASSERT_EQ(kept.size(), 6u);
+  EXPECT_EQ(kept[3].text, "OMITTED");
+  EXPECT_EQ(kept[3].number, "2");
+  EXPECT_EQ(numbers_of(kept), (std::vector<std::string>{"1", "2", "3"}));
+  kept.insert(kept.begin() + 3, heading("int. new"));
+  EXPECT_EQ(numbers_of(number_new_scenes(kept)), (std::vector<std::string>{"1", "1A", "2", "3"}));
+
+  // Unlocking drops the omitted scenes and counts from 1 again.
+  const ElementList unlocked = unlock_scene_numbers(kept);
+  EXPECT_EQ(numbers_of(unlocked), (std::vector<std::string>{"-", "-", "-"}));
+  EXPECT_EQ(unlocked.size(), 6u);
+}
+
 }  // namespace
 }  // namespace fennel

@@ -124,6 +124,10 @@ void write_line(Writer& w, const Line& line) {
     w.raw(",\"top\":");
     w.number(*line.top);
   }
+  if (line.revision > 0) {
+    w.raw(",\"revision\":");
+    w.integer(line.revision);
+  }
   w.raw('}');
 }
 
@@ -147,6 +151,10 @@ std::string layout_to_json(const LayoutResult& result) {
       w.integer(*page.first_element);
     } else {
       w.raw("null");
+    }
+    if (!page.label.empty()) {
+      w.raw(",\"label\":");
+      w.string(page.label);
     }
     w.raw('}');
   }

@@ -284,12 +284,32 @@ std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptio
     writer.add_page(*title_page);
   }
   int laid_out = 0;
-  engine.layout_pages(elements, LayoutOptions{options.numbers, options.paper},
-                      [&writer, &options, &laid_out](Page page) {
-                        writer.add_page(page);
-                        if (options.on_page) options.on_page(++laid_out);
-                      });
+  engine.layout_pages(
+      elements, LayoutOptions{options.numbers, options.paper, options.marks, options.locked_pages},
+      [&writer, &options, &laid_out](Page page) {
+        writer.add_page(page);
+        if (options.on_page) options.on_page(++laid_out);
+      });
   return std::move(writer).finish();
+}
+
+PdfOptions script_pdf_options(const Script& script, PdfOptions options, RevisionChoice choice) {
+  options.title = script.title;
+  options.title_page = script.title_page;
+  const LayoutOptions layout =
+      script_layout_options(script, LayoutOptions{options.numbers, options.paper}, choice);
+  options.numbers = layout.numbers;
+  options.marks = layout.marks;
+  options.locked_pages = layout.locked_pages;
+  if (script.revisions) {
+    // The title page lists every reissue, oldest first.
+    TitlePage page = options.title_page.value_or(TitlePage{});
+    for (const RevisionSet& set : script.revisions->sets) {
+      page.more.push_back({"Revision " + std::to_string(set.id), revision_header(set)});
+    }
+    options.title_page = std::move(page);
+  }
+  return options;
 }
 
 std::string missing_scripts_message(const std::vector<std::string>& scripts) {

@@ -8,14 +8,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fennel/model.h"
 
 namespace fennel {
 
 // Languages travel beside the text, keyed by element position counted from 0.
+// Revision marks travel the same way; a script's sets and locks go with the sidecar a whole
+// script is written with.
 struct Sidecar {
   std::map<std::size_t, std::string> lang;
+  std::map<std::size_t, int> revision;
+  std::map<std::size_t, int> deleted_before;
+  std::optional<Revisions> revisions;
+  bool scene_numbers_locked = false;
+  std::optional<std::vector<LockedPage>> locked_pages;  // `at` counts written positions
 };
 
 struct FountainBody {

@@ -71,6 +71,13 @@ std::string script_document_json(const Script& script);
 // their ids as given (absent stays absent); a missing or empty title stays as it is.
 ScriptDocument read_script_document_json(std::string_view json);
 
+// A script's revision sets ({"sets":[...],"current"?,"deletedAtEnd"?}) and locked pages
+// ([{"number","at","id"?,"line"?}]), as the document carries them; nothing when absent or
+// empty.
+std::optional<Revisions> read_revisions_json(std::string_view json);
+std::optional<std::vector<LockedPage>> read_locked_pages_json(std::string_view json);
+std::string locked_pages_json(const std::vector<LockedPage>& pages);
+
 // Element lists in the page's element record form.
 std::string element_list_json(const ElementList& elements);
 ElementList read_element_list_json(std::string_view json);

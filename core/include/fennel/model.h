@@ -57,6 +57,11 @@ struct Element {
   // A heading's written scene number ("12A"), kept through every form; never empty when
   // present.
   std::optional<std::string> number;
+  // The revision set that marks the element as inserted or changed; never below 1.
+  std::optional<int> revision;
+  // The set whose revision deleted elements just before this one (an asterisk on its first
+  // printed line); never below 1.
+  std::optional<int> deleted_before;
 };
 
 using ElementList = std::vector<Element>;
@@ -116,12 +121,40 @@ struct ExtraField {
   std::string json;
 };
 
+// One reissue of production pages: its name and colour from the sequence, and its date.
+struct RevisionSet {
+  int id = 1;         // unique within the script, from 1
+  std::string name;   // "Blue"
+  std::string color;  // "#8eb8e5"
+  std::string date;   // "2026-12-16"; may be empty
+};
+
+struct Revisions {
+  std::vector<RevisionSet> sets;
+  std::optional<int> current;         // the set new changes are marked with
+  std::optional<int> deleted_at_end;  // the set whose revision deleted the script's last elements
+};
+
+// A page kept where it was when the pages were locked: the element it begins with (by id,
+// and by position for a list without ids), how many of that element's lines earlier pages
+// hold, and its printed number.
+struct LockedPage {
+  std::string number;  // "12", "12A"
+  std::size_t at = 0;
+  std::optional<std::string> id;
+  int line = 0;
+};
+
 struct Script {
   std::string title;
   std::optional<TitlePage> title_page;  // absent when empty
   ElementList elements;
   std::optional<ElementList> pad;  // absent when empty
   std::vector<ExtraField> extra;
+  std::optional<Revisions> revisions;  // absent when there are no sets
+  // Every printed heading keeps its written number; new ones letter on from their neighbours.
+  bool scene_numbers_locked = false;
+  std::optional<std::vector<LockedPage>> locked_pages;  // absent when the pages are not locked
 };
 
 inline constexpr std::string_view kUntitled = "untitled";

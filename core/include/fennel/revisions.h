@@ -53,4 +53,42 @@ DraftChanges changes_between(const ElementList& before, const ElementList& after
 std::vector<std::string> locked_scene_numbers(
     const std::vector<std::optional<std::string>>& locked);
 
+// The k-th (from 1) number lettered on after a kept one: "12" → "12A", "12A" → "12B",
+// "A1" → "B1".
+std::string lettered_after(const std::string& kept, std::size_t k);
+
+// The set at `index` of the sequence as a script keeps it: its name and colour ("#8eb8e5").
+RevisionSet revision_set(std::size_t index, int id, std::string date);
+// "#8eb8e5" for the colour.
+std::string color_text(const RevisionColor& color);
+
+// The new draft with every inserted or changed element marked with `set` (marks it had stay
+// on the others) and `deleted_before` on each element that elements were deleted before.
+// A deletion at the very end sets `deleted_at_end`.
+ElementList mark_changes(const ElementList& before, ElementList after, int set,
+                         std::optional<int>& deleted_at_end);
+
+// How many elements each set marks, in the order of the script's sets.
+std::vector<std::size_t> marks_per_set(const Script& script);
+// The elements without revision marks.
+ElementList without_marks(ElementList elements);
+
+// The text a locked scene keeps when it is deleted.
+inline constexpr std::string_view kOmitted = "OMITTED";
+bool is_omitted(const Element& heading);
+
+// Every printed heading with its current printed number written on it.
+ElementList lock_scene_numbers(ElementList elements);
+// Written numbers cleared and the omitted scenes gone: the scenes count from 1 again.
+ElementList unlock_scene_numbers(ElementList elements);
+// The numbers locked scenes print with: each printed heading without a written number takes
+// the one locked_scene_numbers gives it. Elements without such headings come back as given.
+ElementList number_new_scenes(ElementList elements);
+// The elements as the printed forms take them: with the scene numbers locked, new scenes
+// carry their lettered numbers.
+ElementList printed_script_elements(const Script& script);
+// Locked scenes of `before` missing from `after` come back into it as omitted headings with
+// their numbers, after the scene that preceded them.
+ElementList keep_omitted_scenes(const ElementList& before, ElementList after);
+
 }  // namespace fennel

@@ -20,6 +20,7 @@ inline constexpr StorageKey kStorageKeys[] = {
     {"view", "fennel.view"},
     {"numbers", "fennel.numbers"},
     {"typewriter", "fennel.typewriter"},
+    {"revisionMarks", "fennel.revision-marks"},
     {"paper", "fennel.paper"},
     {"input", "fennel.input"},
     {"inputDigits", "fennel.input.digits"},

@@ -29,6 +29,8 @@ struct Line {
   std::vector<FontKey> fonts;  // distinct fonts of the words, in order of first use
   int element = -1;            // source element index; -1 for lines the engine adds itself
   std::optional<double> top;   // lines of a dual block: offset below the block's top
+  // The revision set whose mark the line prints (its asterisk's too); 0 when none.
+  int revision = 0;
 };
 
 struct Page {
@@ -36,6 +38,14 @@ struct Page {
   std::vector<Line> lines;  // drawing order
   // The first element whose block was begun on this page.
   std::optional<std::size_t> first_element;
+  // The printed number when the pages are locked ("12A", "12-13"); empty otherwise.
+  std::string label;
+  // Where the page's first line comes from: its element, and how many of that element's
+  // lines earlier pages hold.
+  std::optional<std::size_t> start_element;
+  int start_line = 0;
+  // The page holds a mark of the current revision set.
+  bool current_revision = false;
 };
 
 struct LayoutResult {
@@ -44,10 +54,37 @@ struct LayoutResult {
   Paper paper = Paper::Letter;
 };
 
+// Which revision marks print: an asterisk at the right edge beside every line of a marked
+// element, and one on the line where deleted elements were.
+struct RevisionMarks {
+  std::vector<int> sets;              // the ids of the sets whose marks print
+  std::optional<int> current;         // pages holding its marks carry `header` beside their number
+  std::string header;                 // "Blue Rev. 16/12/2026"
+  std::optional<int> deleted_at_end;  // the set, when it prints
+};
+
 struct LayoutOptions {
   bool numbers = false;  // scene numbers in both margins
   Paper paper = Paper::Letter;
+  std::optional<RevisionMarks> marks;
+  // The pages kept when they were locked; empty when they are not.
+  std::vector<LockedPage> locked_pages;
 };
+
+// The sets a printed script shows the marks of: the current one, every one, or none.
+enum class RevisionChoice { Current, All, None };
+std::optional<RevisionChoice> revision_choice_from(std::string_view key);  // "current", …
+// The marks to print for `script` (nothing when it has no sets or none are chosen).
+std::optional<RevisionMarks> revision_marks(const Script& script, RevisionChoice choice);
+// "Blue Rev. 16/12/2026" for a set dated 2026-12-16; "Blue Rev." without a date.
+std::string revision_header(const RevisionSet& set);
+// What the script's own fields ask of its layout: the marks chosen, its locked pages, and
+// scene numbers on while they are locked.
+LayoutOptions script_layout_options(const Script& script, LayoutOptions options,
+                                    RevisionChoice choice = RevisionChoice::Current);
+
+// The locked pages that keep the pages of `result` (laid out from `elements`).
+std::vector<LockedPage> lock_pages(const ElementList& elements, const LayoutResult& result);
 
 // Takes each page of a layout as soon as it is complete.
 using PageSink = std::function<void(Page page)>;

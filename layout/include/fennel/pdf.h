@@ -19,6 +19,8 @@ struct PdfOptions {
   bool numbers = false;  // scene numbers in both margins
   bool compress = true;  // deflate the page contents
   Paper paper = Paper::Letter;
+  std::optional<RevisionMarks> marks;
+  std::vector<LockedPage> locked_pages;
   // Told the number of each script page (1, 2, …) once it is laid out, for a progress line.
   std::function<void(int)> on_page;
 };
@@ -26,6 +28,12 @@ struct PdfOptions {
 // Lays the elements out, puts the title page (when one is made) in front of the script
 // pages and writes the file, a page at a time. The bytes of the PDF file.
 std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptions& options);
+
+// The options `script` asks for beside `options`: its title and title page, with a line
+// for each revision set; the marks chosen; its locked pages; numbers while they are locked.
+// Lay out printed_script_elements(script) with them.
+PdfOptions script_pdf_options(const Script& script, PdfOptions options,
+                              RevisionChoice choice = RevisionChoice::Current);
 
 // Writes the pages in the order given, each the size of `paper`. Never fails: every page
 // is written.

@@ -30,11 +30,21 @@ import {
   pageMarksPlugin,
   sceneNumbersPlugin,
   setExactBreaks,
+  setNumbersLocked,
   type PageBreak,
 } from './pageMarks';
 import { currentLanguage, setLanguage } from './language';
 import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
 import { handlePaste } from './paste';
+import { replaceDiffering } from './adopt';
+import { lockedScenesPlugin } from './lockedScenes';
+import {
+  kNoRevisionMark,
+  revisionBarDecorations,
+  revisionsPlugin,
+  setRevisionMode,
+  type RevisionMode,
+} from './revisionsPlugin';
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
 import { blockIndex, blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
 import {
@@ -146,6 +156,8 @@ export class ElementEditor {
       dualPlugin(),
       marksPlugin(),
       translitPlugin(options.inputMode ?? 'off', options.nativeDigits ?? false),
+      lockedScenesPlugin(),
+      revisionsPlugin(),
       idsPlugin(),
       find.findPlugin(),
       history({ depth: kHistoryDepth, newGroupDelay: kHistoryGroupMs }),
@@ -156,7 +168,12 @@ export class ElementEditor {
       baseKeys(),
       documentEnds(),
       drawnDecorations(
-        [presentationMarkDecorations, find.findDecorations, placeholderDecorations],
+        [
+          presentationMarkDecorations,
+          find.findDecorations,
+          placeholderDecorations,
+          revisionBarDecorations,
+        ],
         () => this.window?.shown() ?? null,
       ),
     );
@@ -309,6 +326,32 @@ export class ElementEditor {
     }
   }
 
+  /** Tells the editor the script's revision sets and the one that marks changes now. */
+  setRevisionMode(mode: RevisionMode): void {
+    if (!this.destroyed) this.view.dispatch(setRevisionMode(this.view.state, mode));
+  }
+
+  /** Tells the editor whether the script's scene numbers are locked. */
+  setNumbersLocked(locked: boolean): void {
+    if (!this.destroyed) this.view.dispatch(setNumbersLocked(this.view.state, locked));
+  }
+
+  /**
+   * Takes the engine's answer for the whole script — the same elements with other marks or
+   * numbers, or with elements added or gone — as one undoable change. Revision mode leaves it
+   * as given. A change the screen keeps a state of its own for (a lock) is not `undoable`, so
+   * undo cannot part the elements from that state.
+   */
+  adoptElements(elements: readonly Element[], undoable = true): void {
+    if (this.destroyed) return;
+    this.drawEverything();
+    const { state } = this.view;
+    const tr = replaceDiffering(state.tr, state.doc, elements);
+    if (!tr.docChanged) return;
+    if (!undoable) tr.setMeta('addToHistory', false);
+    this.view.dispatch(tr.setMeta(kNoRevisionMark, true));
+  }
+
   setExactBreaks(breaks: readonly PageBreak[]): void {
     if (!this.destroyed) this.view.dispatch(setExactBreaks(this.view.state, breaks));
   }
@@ -363,6 +406,23 @@ export class ElementEditor {
       this.list = this.withPending(this.drawnList);
     }
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
+  }
+
+  /** Draws the rest of a script being opened at once, so a change can reach all of it. */
+  private drawEverything(): void {
+    if (this.pending.length === 0) return;
+    clearTimeout(this.opening);
+    const rest = this.pending;
+    this.pending = [];
+    const { state } = this.view;
+    this.view.dispatch(
+      state.tr
+        .insert(state.doc.content.size, rest)
+        .setMeta(kOpeningSlice, true)
+        .setMeta('addToHistory', false),
+    );
+    const count = this.view.state.doc.childCount;
+    this.callbacks().onOpening?.(count, count);
   }
 
   private withPending(drawn: Element[]): Element[] {

@@ -12,6 +12,7 @@ import {
   type InputMode,
 } from './editor';
 import './editor.css';
+import './revisionBars.css';
 
 export interface ElementEditorProps extends EditorCallbacks {
   initial: readonly Element[];

@@ -57,7 +57,14 @@ export const nextElement: Command = (state, dispatch) => {
   if (dispatch) {
     const tr = state.tr;
     if (!state.selection.empty) tr.deleteSelection();
-    const attrs: ElementAttrs = { lang, dual: false, id: null, number: null };
+    const attrs: ElementAttrs = {
+      lang,
+      dual: false,
+      id: null,
+      number: null,
+      revision: null,
+      deletedBefore: null,
+    };
     tr.split(tr.selection.from, 1, [{ type: state.schema.nodes[NEXT_TYPE[type]]!, attrs }]);
     dispatch(markBoundary(tr, state).scrollIntoView());
   }
@@ -89,7 +96,9 @@ export function setType(type: ElementType): Command {
         node.attrs.lang === attrs.lang &&
         node.attrs.dual === attrs.dual &&
         node.attrs.id === attrs.id;
-      if (!same) tr.setNodeMarkup(pos, target, { ...attrs });
+      // Each block keeps its own revision marks; the revision plug-in marks what changed.
+      const marks = { revision: node.attrs.revision, deletedBefore: node.attrs.deletedBefore };
+      if (!same) tr.setNodeMarkup(pos, target, { ...attrs, ...marks });
       return false;
     });
     if (!tr.docChanged) return false;

@@ -55,13 +55,16 @@ function allPlayNoPart(list: readonly Element[], from: number, to: number): bool
 }
 
 /** The last question put to the engine and its answer, which every reader of the same script shares. */
-let asked: { taking: Element[]; answer: OutlineEntry[] } | null = null;
+let asked: { taking: Element[]; locked: boolean; answer: OutlineEntry[] } | null = null;
 
 const sameRecords = (a: readonly Element[], b: readonly Element[]) =>
   a.length === b.length && a.every((element, i) => element === b[i]);
 
-/** The engine's outline of `elements`, asked about the elements that take part only. */
-export function outlineOf(elements: readonly Element[]): OutlineEntry[] {
+/**
+ * The engine's outline of `elements`, asked about the elements that take part only. With the
+ * numbers `locked`, headings added since take their numbers from their neighbours.
+ */
+export function outlineOf(elements: readonly Element[], locked = false): OutlineEntry[] {
   const taking: Element[] = [];
   const at: number[] = [];
   elements.forEach((element, index) => {
@@ -70,8 +73,8 @@ export function outlineOf(elements: readonly Element[]): OutlineEntry[] {
     at.push(index);
   });
   if (taking.length === 0) return [];
-  if (!asked || !sameRecords(asked.taking, taking)) {
-    asked = { taking, answer: scriptOutline(taking) };
+  if (!asked || asked.locked !== locked || !sameRecords(asked.taking, taking)) {
+    asked = { taking, locked, answer: scriptOutline(taking, locked || undefined) };
   }
   return asked.answer.map((entry) => ({ ...entry, element: at[entry.element]! }));
 }
@@ -84,15 +87,17 @@ export function outlineOf(elements: readonly Element[]): OutlineEntry[] {
 export class OutlineReader {
   private list: readonly Element[] | null = null;
   private entries: OutlineEntry[] = [];
+  private locked = false;
 
-  read(elements: readonly Element[]): OutlineEntry[] {
-    if (elements === this.list) return this.entries;
-    const previous = this.list;
+  read(elements: readonly Element[], locked = false): OutlineEntry[] {
+    if (elements === this.list && locked === this.locked) return this.entries;
+    const previous = locked === this.locked ? this.list : null;
     this.list = elements;
-    if (previous === null) return (this.entries = outlineOf(elements));
+    this.locked = locked;
+    if (previous === null) return (this.entries = outlineOf(elements, locked));
     const { from, oldTo, newTo } = changedRun(previous, elements);
     if (!allPlayNoPart(previous, from, oldTo) || !allPlayNoPart(elements, from, newTo)) {
-      return (this.entries = outlineOf(elements));
+      return (this.entries = outlineOf(elements, locked));
     }
     const shift = newTo - oldTo;
     if (shift !== 0) {

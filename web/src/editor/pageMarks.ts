@@ -12,7 +12,8 @@ import { OutlineReader } from './outline';
 import { elementCache, elementsAfter, elementsFromDoc } from './schema';
 import { textOnlyChanges } from './textOnly';
 
-export type PageBreak = EstimatedBreak;
+/** Where a page begins; `label` is its printed number while the pages are locked ("12A"). */
+export type PageBreak = EstimatedBreak & { label?: string };
 
 interface PageMarksState {
   decorations: DecorationSet;
@@ -26,7 +27,7 @@ export const pageMarksKey = new PluginKey<PageMarksState>('pageMarks');
 export const sceneNumbersKey = new PluginKey<SceneNumbersState>('sceneNumbers');
 
 export function breakSignature(breaks: readonly PageBreak[], exact: boolean): string {
-  return (exact ? '=' : '~') + breaks.map((b) => `${b.element}:${b.page}`).join(',');
+  return (exact ? '=' : '~') + breaks.map((b) => `${b.element}:${b.label ?? b.page}`).join(',');
 }
 
 function blockOffsets(doc: PmNode): number[] {
@@ -35,7 +36,7 @@ function blockOffsets(doc: PmNode): number[] {
   return offsets;
 }
 
-function pageMark(page: number, exact: boolean): HTMLElement {
+function pageMark(page: number | string, exact: boolean): HTMLElement {
   const mark = document.createElement('span');
   mark.className = exact ? 'page-mark' : 'page-mark page-mark-estimate';
   mark.contentEditable = 'false';
@@ -58,10 +59,10 @@ function drawMarks(doc: PmNode, breaks: readonly PageBreak[], exact: boolean): P
   const decorations = breaks
     .filter((b) => b.element > 0 && b.element < offsets.length)
     .map((b) =>
-      Decoration.widget(offsets[b.element]! + 1, () => pageMark(b.page, exact), {
+      Decoration.widget(offsets[b.element]! + 1, () => pageMark(b.label ?? b.page, exact), {
         side: -1,
         ignoreSelection: true,
-        key: `${exact ? '=' : '~'}${b.page}`,
+        key: `${exact ? '=' : '~'}${b.label ?? b.page}`,
       }),
     );
   return {
@@ -144,6 +145,8 @@ export function pageMarksPlugin(): Plugin<PageMarksState> {
 
 interface SceneNumbersState {
   decorations: DecorationSet;
+  /** Scene numbers are locked: headings added since number from their neighbours. */
+  locked: boolean;
   /** The outline the numbers were last drawn or checked against. */
   entries: readonly OutlineEntry[];
   /** The element list of the document they were checked against. */
@@ -199,6 +202,16 @@ function drawNumbers(doc: PmNode, marks: readonly { at: number; n: string }[]): 
 
 const kRenumber = 'renumber';
 
+/** A state-only change telling the scene numbers whether the script's numbers are locked. */
+export function setNumbersLocked(state: EditorState, locked: boolean): Transaction {
+  return state.tr.setMeta(sceneNumbersKey, { locked }).setMeta('addToHistory', false);
+}
+
+/** Whether the script's scene numbers are locked, as the editor was last told. */
+export function numbersLocked(state: EditorState): boolean {
+  return sceneNumbersKey.getState(state)?.locked ?? false;
+}
+
 export function sceneNumbersPlugin(): Plugin<SceneNumbersState> {
   const cache = elementCache;
   const outline = new OutlineReader();
@@ -211,31 +224,35 @@ export function sceneNumbersPlugin(): Plugin<SceneNumbersState> {
     elements: Element[],
     carried: DecorationSet | null,
     old: SceneNumbersState | null,
+    locked: boolean,
   ): SceneNumbersState => {
-    const entries = outline.read(elements);
+    const entries = outline.read(elements, locked);
     if (carried && old?.entries === entries) {
-      return { decorations: carried, entries, elements, doc };
+      return { decorations: carried, locked, entries, elements, doc };
     }
     const marks = numberMarks(doc, entries);
     const decorations = carried && holds(carried, marks) ? carried : drawNumbers(doc, marks);
-    return { decorations, entries, elements, doc };
+    return { decorations, locked, entries, elements, doc };
   };
   return new Plugin<SceneNumbersState>({
     key: sceneNumbersKey,
     state: {
       init: (_config, state) => {
         const elements = elementsFromDoc(state.doc, cache);
-        return renumber(state.doc, elements, null, null);
+        return renumber(state.doc, elements, null, null, false);
       },
       apply(tr, old) {
-        const again = tr.getMeta(sceneNumbersKey) === kRenumber;
+        const meta = tr.getMeta(sceneNumbersKey) as
+          typeof kRenumber | { locked: boolean } | undefined;
+        const locked = typeof meta === 'object' ? meta.locked : old.locked;
+        const again = meta === kRenumber || locked !== old.locked;
         if (!tr.docChanged && !again) return old;
         const carried = tr.docChanged ? old.decorations.map(tr.mapping, tr.doc) : old.decorations;
         // Typing within elements rarely moves a number: the numbers ride along with the
         // text and are read again once typing pauses, as the page estimate is.
         if (!again && textOnlyChanges(tr)) return { ...old, decorations: carried };
         const elements = elementsAfter(old.doc, old.elements, tr.doc, cache);
-        return renumber(tr.doc, elements, carried, old);
+        return renumber(tr.doc, elements, carried, old, locked);
       },
     },
     view() {

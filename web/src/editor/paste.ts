@@ -21,7 +21,8 @@ export function blocksOfSlice(slice: Slice, lang: string | null): PmNode[] {
   slice.content.forEach((node) => {
     if (!isElementNode(node)) return;
     const attrs = node.attrs as ElementAttrs;
-    blocks.push(node.type.create({ ...attrs, id: null, lang: attrs.lang ?? lang }, node.content));
+    const fresh = { id: null, revision: null, deletedBefore: null };
+    blocks.push(node.type.create({ ...attrs, ...fresh, lang: attrs.lang ?? lang }, node.content));
   });
   return blocks;
 }

@@ -1,6 +1,7 @@
 /**
  * The editor document: a flat, never-empty run of element blocks, one block kind per element
- * type, plain text only, each carrying `lang`, `dual`, `id` and a heading's written `number`. Also the conversions between
+ * type, plain text only, each carrying `lang`, `dual`, `id`, a heading's written `number` and the
+ * revision marks (`revision`, `deletedBefore`: set ids). Also the conversions between
  * that document and element lists, and the block HTML the editor renders and copies.
  */
 import { Schema, type Node as PmNode, type NodeSpec } from 'prosemirror-model';
@@ -11,7 +12,12 @@ export interface ElementAttrs {
   dual: boolean;
   id: string | null;
   number: string | null;
+  revision: number | null;
+  deletedBefore: number | null;
 }
+
+const isSetId = (value: unknown): value is number =>
+  typeof value === 'number' && Number.isInteger(value) && value >= 1;
 
 function elementSpec(type: ElementType, upper: boolean): NodeSpec {
   return {
@@ -24,6 +30,8 @@ function elementSpec(type: ElementType, upper: boolean): NodeSpec {
       dual: { default: false },
       id: { default: null },
       number: { default: null },
+      revision: { default: null },
+      deletedBefore: { default: null },
     },
     toDOM(node) {
       const attrs: Record<string, string> = {
@@ -44,6 +52,8 @@ function elementSpec(type: ElementType, upper: boolean): NodeSpec {
           dual: dom.hasAttribute('data-dual'),
           id: null,
           number: null,
+          revision: null,
+          deletedBefore: null,
         }),
       },
     ],
@@ -71,7 +81,7 @@ export function isElementNode(node: PmNode): boolean {
 }
 
 export function elementOfNode(node: PmNode): Element {
-  const { lang, dual, id, number } = node.attrs as ElementAttrs;
+  const { lang, dual, id, number, revision, deletedBefore } = node.attrs as ElementAttrs;
   const element: Element = {
     type: node.type.name as ElementType,
     text: node.textContent,
@@ -80,6 +90,8 @@ export function elementOfNode(node: PmNode): Element {
   if (dual === true) element.dual = true;
   if (typeof id === 'string' && id !== '') element.id = id;
   if (typeof number === 'string' && number !== '') element.number = number;
+  if (isSetId(revision)) element.revision = revision;
+  if (isSetId(deletedBefore)) element.deletedBefore = deletedBefore;
   return element;
 }
 
@@ -89,6 +101,8 @@ export function nodeOfElement(schema: Schema, element: Element): PmNode {
     dual: element.dual === true,
     id: element.id ?? null,
     number: element.number ?? null,
+    revision: isSetId(element.revision) ? element.revision : null,
+    deletedBefore: isSetId(element.deletedBefore) ? element.deletedBefore : null,
   };
   return schema.nodes[element.type]!.create(
     attrs,

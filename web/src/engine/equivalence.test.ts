@@ -12,7 +12,7 @@ import {
   buildRecord,
   initEngineForNode,
   openText,
-  writeFdx,
+  writeFdxDocument,
   writeFountainFile,
   writePlainText,
   writeProjectFile,
@@ -48,7 +48,7 @@ type Writer = (doc: ScriptDocument, numbers: boolean, nativeText: string) => str
 
 const writers: Record<string, Writer> = {
   fountain: (doc, numbers) => writeFountainFile(doc, numbers),
-  fdx: (doc) => writeFdx(doc),
+  fdx: (doc) => writeFdxDocument(doc),
   txt: (doc, numbers) => writePlainText(doc, numbers),
   json: (doc) => JSON.stringify(doc) + '\n',
   fennel: (doc, _numbers, nativeText) =>

@@ -23,6 +23,8 @@ import {
   type HistoryEntry,
   type IndexEntry,
   type InputMode,
+  type MarkedChanges,
+  type RevisionSetLook,
   type LegacySingle,
   type OpenedText,
   type PulsePlan,
@@ -78,11 +80,21 @@ function call<K extends keyof CoreOperations>(
 // ---- Fountain -------------------------------------------------------------------------
 
 /** Title page block and body; continued cues, and scene numbers when asked. */
+/** With the scene numbers locked, numbers print and new scenes take their lettered ones. */
 export function writeFountainFile(
-  doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] },
+  doc: {
+    title: string;
+    titlePage?: TitlePage;
+    elements: readonly ElementInput[];
+    sceneNumbersLocked?: true;
+  },
   sceneNumbers = false,
 ): string {
-  return call('writeFountainFile', { ...pick(doc), sceneNumbers });
+  return call('writeFountainFile', {
+    ...pick(doc),
+    sceneNumbers,
+    sceneNumbersLocked: doc.sceneNumbersLocked === true,
+  });
 }
 
 export function readFountainFile(text: string): ReadScript {
@@ -107,11 +119,25 @@ export function writeFdx(doc: {
   return call('writeFdx', pick(doc));
 }
 
+/** The document as Final Draft keeps it, with its revision sets, marks and locks. */
+export function writeFdxDocument(document: ScriptDocument): string {
+  return call('writeFdxDocument', { document });
+}
+
 export function writePlainText(
-  doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] },
+  doc: {
+    title: string;
+    titlePage?: TitlePage;
+    elements: readonly ElementInput[];
+    sceneNumbersLocked?: true;
+  },
   sceneNumbers = false,
 ): string {
-  return call('writePlainText', { ...pick(doc), sceneNumbers });
+  return call('writePlainText', {
+    ...pick(doc),
+    sceneNumbers,
+    sceneNumbersLocked: doc.sceneNumbersLocked === true,
+  });
 }
 
 // ---- Project file, records, library ---------------------------------------------------
@@ -266,8 +292,47 @@ export function estimatedPageBreaks(elements: readonly ElementInput[]): Estimate
 }
 
 /** The printed scenes with their numbers and the section lines, in order. */
-export function scriptOutline(elements: readonly ElementInput[]): OutlineEntry[] {
-  return call('scriptOutline', { elements });
+export function scriptOutline(
+  elements: readonly ElementInput[],
+  sceneNumbersLocked?: boolean,
+): OutlineEntry[] {
+  return call('scriptOutline', { elements, sceneNumbersLocked });
+}
+
+// ---- Revisions ------------------------------------------------------------------------
+
+/** The name and colour of the set at `index` of the sequence (0 White, 1 Blue, …). */
+export function revisionSet(index: number): RevisionSetLook {
+  return call('revisionSet', { index });
+}
+
+/** `after` with each inserted or changed element marked with `set` (other marks kept), and
+ * `deletedBefore` where elements of `before` went. */
+export function markChanges(
+  before: readonly ElementInput[],
+  after: readonly ElementInput[],
+  set: number,
+): MarkedChanges {
+  return call('markChanges', { before, after, set });
+}
+
+/** Every printed heading with its current number written on it. */
+export function lockSceneNumbers(elements: readonly ElementInput[]): Element[] {
+  return call('lockSceneNumbers', { elements });
+}
+
+/** Written numbers cleared and OMITTED headings removed. */
+export function unlockSceneNumbers(elements: readonly ElementInput[]): Element[] {
+  return call('unlockSceneNumbers', { elements });
+}
+
+/** While numbers are locked: the numbered scenes of `before` that `after` lost come back
+ * as OMITTED headings with their numbers. */
+export function keepOmittedScenes(
+  before: readonly ElementInput[],
+  after: readonly ElementInput[],
+): Element[] {
+  return call('keepOmittedScenes', { before, after });
 }
 
 /** Style bits of a mark span's code, and the two kinds of unprinted text. */

@@ -34,6 +34,10 @@ export interface Element {
   id?: string;
   /** A scene heading's written scene number ("12A"); printed instead of the counted one. */
   number?: string;
+  /** The id of the revision set that marks the element as inserted or changed. */
+  revision?: number;
+  /** The set whose revision deleted elements just before this one. */
+  deletedBefore?: number;
 }
 
 /** An element as callers may hand it in: `lang` may be missing instead of null. */
@@ -50,6 +54,8 @@ export interface StoredElement {
   lang?: string;
   dual?: true;
   number?: string;
+  revision?: number;
+  deletedBefore?: number;
 }
 
 /** An element of a project file's history: the stored form without an id. */
@@ -84,6 +90,42 @@ export interface HistoryEntry {
   script: HistoryElement[];
 }
 
+/** One reissue of production pages. */
+export interface RevisionSet {
+  /** Unique within the script, from 1. */
+  id: number;
+  /** "Blue", "Double White". */
+  name: string;
+  /** "#8eb8e5". */
+  color: string;
+  /** "2026-12-16"; may be empty. */
+  date: string;
+}
+
+/** A script's revision sets; absent from the document when there are none. */
+export interface Revisions {
+  sets: RevisionSet[];
+  /** The set new changes are marked with; absent when revision mode is off. */
+  current?: number;
+  /** The set whose revision deleted the script's last elements. */
+  deletedAtEnd?: number;
+}
+
+/** The name and colour of a set of the sequence (`revisionSet`). */
+export interface RevisionSetLook {
+  name: string;
+  color: string;
+}
+
+/** What `markChanges` answers: the new draft marked, and a deletion at its very end. */
+export interface MarkedChanges {
+  elements: Element[];
+  deletedAtEnd: number | null;
+}
+
+/** The page breaks kept when the pages were locked: made and read by the layout module only. */
+export type LockedPages = readonly unknown[];
+
 /** The in-memory screenplay moving between the library, the editor, readers and writers. */
 export interface ScriptDocument {
   title: string;
@@ -92,6 +134,12 @@ export interface ScriptDocument {
   elements: Element[];
   /** The private pad; absent when empty. */
   pad?: Element[];
+  /** Revision sets; absent when there are none. */
+  revisions?: Revisions;
+  /** Present and true while scene numbers are locked. */
+  sceneNumbersLocked?: true;
+  /** Present while pages are locked; the layout module's own form. */
+  lockedPages?: LockedPages;
   /**
    * Top-level keys of a read file or record that this version does not know, with their
    * values, in the order read. Carried into the library record on save.
@@ -105,6 +153,12 @@ export interface ScriptDocument {
 export interface Sidecar {
   version: 1;
   lang: Record<string, string>;
+  /** Position → revision set id, when any element is marked. */
+  revision?: Record<string, number>;
+  deletedBefore?: Record<string, number>;
+  revisions?: Revisions;
+  sceneNumbersLocked?: true;
+  lockedPages?: LockedPages;
 }
 
 /** Fountain body text with its language map. */

@@ -11,7 +11,12 @@ afterEach(() => {
   host.remove();
 });
 
-function show(suggestedName: string, choosesDestination = false, paper: Paper = 'letter') {
+function show(
+  suggestedName: string,
+  choosesDestination = false,
+  paper: Paper = 'letter',
+  revisions = false,
+) {
   host = document.body.appendChild(document.createElement('div'));
   const onExport = vi.fn();
   const onCancel = vi.fn();
@@ -21,6 +26,7 @@ function show(suggestedName: string, choosesDestination = false, paper: Paper = 
         suggestedName={suggestedName}
         choosesDestination={choosesDestination}
         paper={paper}
+        revisions={revisions}
         onExport={onExport}
         onCancel={onCancel}
       />,
@@ -86,6 +92,28 @@ describe('export dialog', () => {
     d.choose('letter');
     d.enter();
     expect(d.onExport).toHaveBeenCalledWith('night-bus.pdf', 'pdf', 'letter');
+  });
+
+  it('asks which revision marks a PDF prints when the script has sets, the current set first', () => {
+    const choices = () =>
+      [...host.querySelectorAll<HTMLInputElement>('input[name="export-revisions"]')].map(
+        (input) => [input.value, input.checked],
+      );
+    const d = show('night-bus', false, 'letter', true);
+    expect(choices()).toEqual([
+      ['current', true],
+      ['all', false],
+      ['none', false],
+    ]);
+    d.choose('all');
+    d.enter();
+    expect(d.onExport).toHaveBeenCalledWith('night-bus.pdf', 'pdf', 'letter', 'all');
+    d.choose('fdx');
+    expect(choices()).toEqual([]);
+    render(null, host);
+    host.remove();
+    show('night-bus');
+    expect(choices()).toEqual([]);
   });
 
   it('a blank field disables Export and Enter does nothing', () => {

@@ -6,7 +6,7 @@
 import { useState } from 'preact/hooks';
 import { Modal } from '../frame/dialogs';
 import { PAPERS } from '../frame/view';
-import type { Paper } from '../engine/layout/types';
+import type { Paper, RevisionChoice } from '../engine/layout/types';
 import './exportDialog.css';
 import {
   exportFileName,
@@ -16,11 +16,25 @@ import {
   type ExportFormat,
 } from './formats';
 
+const kRevisionChoice: readonly { id: RevisionChoice; label: string }[] = [
+  { id: 'current', label: 'Current set' },
+  { id: 'all', label: 'All sets' },
+  { id: 'none', label: 'None' },
+];
+
 export interface ExportDialogProps {
   suggestedName: string;
   choosesDestination: boolean;
   paper: Paper;
-  onExport: (fileName: string, format: ExportFormat, paper: Paper) => void;
+  /** The script has revision sets, so a PDF asks which of their marks it prints. */
+  revisions?: boolean;
+  onExport: (
+    fileName: string,
+    format: ExportFormat,
+    paper: Paper,
+    /** Which revision marks a PDF prints; said only where the dialog asked. */
+    revisions?: RevisionChoice,
+  ) => void;
   onCancel: () => void;
   /** A PDF is being made: Export waits, Cancel abandons it. */
   making?: boolean;
@@ -30,10 +44,16 @@ export function ExportDialog(props: ExportDialogProps) {
   const [field, setField] = useState(() => initialFieldName(props.suggestedName));
   const [format, setFormat] = useState<ExportFormat>('pdf');
   const [paper, setPaper] = useState(props.paper);
+  const [revisions, setRevisions] = useState<RevisionChoice>('current');
   const fileName = exportFileName(field, format);
 
   const submit = () => {
-    if (fileName !== null && !props.making) props.onExport(fileName, format, paper);
+    if (fileName === null || props.making) return;
+    if (format === 'pdf' && props.revisions === true) {
+      props.onExport(fileName, format, paper, revisions);
+    } else {
+      props.onExport(fileName, format, paper);
+    }
   };
 
   return (
@@ -67,6 +87,23 @@ export function ExportDialog(props: ExportDialogProps) {
                 value={row.id}
                 checked={paper === row.id}
                 onChange={() => setPaper(row.id)}
+              />{' '}
+              {row.label}
+            </label>
+          ))}
+        </div>
+      )}
+      {format === 'pdf' && props.revisions === true && (
+        <div role="radiogroup" aria-label="Revision marks" class="export-paper export-revisions">
+          <span>Revision marks</span>
+          {kRevisionChoice.map((row) => (
+            <label key={row.id}>
+              <input
+                type="radio"
+                name="export-revisions"
+                value={row.id}
+                checked={revisions === row.id}
+                onChange={() => setRevisions(row.id)}
               />{' '}
               {row.label}
             </label>

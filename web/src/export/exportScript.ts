@@ -2,10 +2,10 @@
  * Turns the open script into the chosen format and saves it. Text formats say nothing
  * afterwards; a PDF answers with the message to show, or null.
  */
-import { writeFdx, writeFountainFile, writePlainText, writeProjectFile } from '../engine';
+import { writeFdxDocument, writeFountainFile, writePlainText, writeProjectFile } from '../engine';
 import type { ScriptDocument, Version } from '../engine/types';
 import type { LayoutEngine } from '../engine/layout';
-import type { Paper } from '../engine/layout/types';
+import type { Paper, RevisionChoice } from '../engine/layout/types';
 import type { ExportFormat } from './formats';
 import { SaveFailed, saveBytes, saveText, type SaveSetting } from './save';
 
@@ -25,6 +25,8 @@ export interface ExportInput {
   numbers: boolean;
   /** The PDF's paper. */
   paper: Paper;
+  /** Which revision sets' marks the PDF prints; the current set's when not said. */
+  revisions?: RevisionChoice;
   /** The script's versions, which a project file carries as its history. */
   versions?: () => readonly Version[];
   /** The engine's page count when it has laid the script out, for the progress line. */
@@ -40,12 +42,18 @@ export type PdfStep = 'engine' | 'layout' | 'save';
 /** The text of a text format, from the engine's writers. */
 export function exportText(format: Exclude<ExportFormat, 'pdf'>, input: ExportInput): string {
   const { document, numbers } = input;
-  const doc = { title: document.title, titlePage: document.titlePage, elements: document.elements };
+  const doc = {
+    title: document.title,
+    titlePage: document.titlePage,
+    elements: document.elements,
+    sceneNumbersLocked: document.sceneNumbersLocked,
+  };
   switch (format) {
     case 'fountain':
       return writeFountainFile(doc, numbers);
     case 'fdx':
-      return writeFdx(doc);
+      // Final Draft keeps the revision sets, marks and locks as well.
+      return writeFdxDocument(document);
     case 'txt':
       return writePlainText(doc, numbers);
     case 'fennel':
@@ -69,6 +77,7 @@ export async function exportScript(
   try {
     onStep('engine');
     const layout = await engine();
+    const { scriptFields } = await import('../engine/layout');
     const { document } = input;
     onStep('layout');
     const bytes = await layout.pdf(
@@ -78,6 +87,8 @@ export async function exportScript(
         titlePage: document.titlePage ?? null,
         numbers: input.numbers,
         paper: input.paper,
+        ...scriptFields(document),
+        ...(document.revisions && { revisions: input.revisions ?? 'current' }),
       },
       (page) => onStep('layout', page),
     );

@@ -80,10 +80,11 @@ export function useExport(input: () => ExportInput) {
           suggestedName={fileNameStem(input().document.title)}
           choosesDestination={choosesDestination(setting)}
           paper={input().paper}
+          revisions={(input().document.revisions?.sets.length ?? 0) > 0}
           making={making !== null}
           onCancel={close}
-          onExport={(fileName, format, paper) => {
-            const snapshot = { ...input(), paper };
+          onExport={(fileName, format, paper, revisions) => {
+            const snapshot = { ...input(), paper, revisions };
             if (format !== 'pdf') setOpen(false);
             const ticket = ++run.current;
             const current = () => run.current === ticket;

@@ -28,6 +28,8 @@ import {
   kTypewriterKey,
   readPaper,
   readSwitch,
+  readSwitchOn,
+  kRevisionMarksKey,
   startView,
   storePaper,
   storeSwitch,
@@ -92,11 +94,14 @@ export function Root({ store, win }: { store: Store; win: Window }) {
   const update = useUpdateState(updates);
   const [numbers, setNumbersState] = useState(() => readSwitch(store, kNumbersKey));
   const [typewriter, setTypewriterState] = useState(() => readSwitch(store, kTypewriterKey));
+  const [revisionMarks, setRevisionMarksState] = useState(() =>
+    readSwitchOn(store, kRevisionMarksKey),
+  );
   const [paper, setPaperState] = useState(() => readPaper(store));
 
   useLayoutEffect(() => {
-    applyView(win.document, view, numbers, typewriter);
-  }, [win, view, numbers, typewriter]);
+    applyView(win.document, view, numbers, typewriter, revisionMarks);
+  }, [win, view, numbers, typewriter, revisionMarks]);
 
   // The open editor registers how to write its script; every route change calls it first.
   const closeEditor = useRef<(() => void) | null>(null);
@@ -236,6 +241,11 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     setTypewriter: (on) => {
       storeSwitch(store, kTypewriterKey, on);
       setTypewriterState(on);
+    },
+    revisionMarks,
+    setRevisionMarks: (on) => {
+      storeSwitch(store, kRevisionMarksKey, on);
+      setRevisionMarksState(on);
     },
     paper,
     setPaper: (next) => {

@@ -97,6 +97,8 @@ export const kDefaultView: ViewSettings = { theme: 'board', mode: 'classic', lay
 export const kViewKey = STORAGE_KEYS.view;
 export const kNumbersKey = STORAGE_KEYS.numbers;
 export const kTypewriterKey = STORAGE_KEYS.typewriter;
+/** Revision marks are shown unless this holds "off". */
+export const kRevisionMarksKey = STORAGE_KEYS.revisionMarks;
 export const kPaperKey = STORAGE_KEYS.paper;
 
 const known = <T extends string>(list: readonly { id: T }[], value: unknown): value is T =>
@@ -121,6 +123,9 @@ export function readView(store: Store): ViewSettings {
 }
 
 export const readSwitch = (store: Store, key: string) => store.read(key) === 'on';
+
+/** A switch that is on until it is turned off. */
+export const readSwitchOn = (store: Store, key: string) => store.read(key) !== 'off';
 
 /** The stored paper; anything but a known one is US Letter. */
 export function readPaper(store: Store): Paper {
@@ -172,6 +177,7 @@ export function applyView(
   view: ViewSettings,
   numbers: boolean,
   typewriter: boolean,
+  revisionMarks = true,
 ): void {
   const root = doc.documentElement;
   root.setAttribute('data-theme', view.theme);
@@ -179,6 +185,7 @@ export function applyView(
   root.setAttribute('data-frame', view.layout);
   root.setAttribute('data-numbers', numbers ? 'on' : 'off');
   root.setAttribute('data-typewriter', typewriter ? 'on' : 'off');
+  root.setAttribute('data-revision-marks', revisionMarks ? 'on' : 'off');
   const { light, dark } = chromeColours(view.theme);
   for (const meta of doc.querySelectorAll<HTMLMetaElement>('meta[name="theme-color"]')) {
     meta.content = (meta.getAttribute('media') ?? '').includes('dark') ? dark : light;

@@ -167,6 +167,12 @@ export function ViewMenu(props: ViewProps) {
             set={props.setNumbers}
           />
           <PageSwitch
+            label="Revision marks"
+            note="A bar in the set's colour beside each revised element"
+            on={props.revisionMarks}
+            set={props.setRevisionMarks}
+          />
+          <PageSwitch
             label="Typewriter scrolling"
             note="The line you are writing stays in the middle of the screen"
             on={props.typewriter}

@@ -11,6 +11,9 @@ export interface ViewProps {
   setNumbers: (on: boolean) => void;
   typewriter: boolean;
   setTypewriter: (on: boolean) => void;
+  /** The bars beside revised elements are shown. */
+  revisionMarks: boolean;
+  setRevisionMarks: (on: boolean) => void;
   paper: Paper;
   setPaper: (paper: Paper) => void;
   /** The View menu's version line; absent until the root's update check is known. */

@@ -2,6 +2,7 @@
 // layout WebAssembly module in a worker, behind an asynchronous API. The module is
 // loaded only when the first engine is created.
 
+import type { LockedPages, ScriptDocument } from '../types';
 import type { FontsWanted, LayoutModule } from './module';
 import type { Call, Reply } from './protocol';
 import { LayoutService } from './service';
@@ -14,6 +15,7 @@ import {
   type LayoutResult,
   type Pagination,
   type PdfOptions,
+  type ScriptFields,
 } from './types';
 
 export * from './types';
@@ -23,6 +25,8 @@ export interface LayoutEngine {
   layout(elements: readonly LayoutElement[], options?: LayoutOptions): Promise<LayoutResult>;
   /** The same layout reduced to where each page begins, for the editor's page marks. */
   paginate(elements: readonly LayoutElement[], options?: LayoutOptions): Promise<Pagination>;
+  /** The `lockedPages` value that keeps the document's pages as they now break. */
+  lockPages(document: ScriptDocument, options?: LayoutOptions): Promise<LockedPages>;
   /** The PDF file: lays out, adds the title page and writes; `onPage` hears each page laid out. */
   pdf(
     elements: readonly LayoutElement[],
@@ -168,11 +172,26 @@ export async function createEngine(
       ask({ op: 'layout', elements, options }) as Promise<LayoutResult>,
     paginate: (elements, options = {}) =>
       ask({ op: 'paginate', elements, options }) as Promise<Pagination>,
+    lockPages: (document, options = {}) =>
+      ask({
+        op: 'lockPages',
+        elements: document.elements,
+        options: { ...options, ...scriptFields(document) },
+      }) as Promise<LockedPages>,
     pdf: (elements, options = {}, onPage) =>
       ask({ op: 'pdf', elements, options }, onPage) as Promise<Uint8Array>,
     missingScripts: () => channel.send({ op: 'missingScripts' }, []) as Promise<string[]>,
     close: () => channel.close(),
   };
+}
+
+/** The options a document's own fields ask of its layout and PDF: spread into the options. */
+export function scriptFields(document: ScriptDocument): ScriptFields {
+  const fields: ScriptFields = {};
+  if (document.revisions) fields.revisionSets = document.revisions;
+  if (document.sceneNumbersLocked) fields.sceneNumbersLocked = true;
+  if (document.lockedPages) fields.lockedPages = document.lockedPages;
+  return fields;
 }
 
 /** The application's font loader: the carried fonts from the page's own assets. */

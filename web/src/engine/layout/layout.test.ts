@@ -10,7 +10,13 @@ import { pathToFileURL } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { initEngineForNode, openText } from '../index';
 import type { LayoutModule } from './module';
-import { createEngine, FONT_FILES, inProcessChannel, type LayoutEngine } from './index';
+import {
+  createEngine,
+  FONT_FILES,
+  inProcessChannel,
+  scriptFields,
+  type LayoutEngine,
+} from './index';
 
 const root = resolve(import.meta.dirname, '../../../..');
 // A private build folder may stand in for the shared one.
@@ -78,7 +84,14 @@ describe('native and WebAssembly write the same PDF', () => {
         ...(paper === 'letter' ? [] : ['--paper', paper]),
       ];
       execFileSync(fennel, ['convert', path, out, ...flags]);
-      const wasm = await engine.pdf(elements, { title, titlePage, numbers, compress, paper });
+      const wasm = await engine.pdf(elements, {
+        title,
+        titlePage,
+        numbers,
+        compress,
+        paper,
+        ...scriptFields(opened.document),
+      });
       const native = readFileSync(out);
       expect(Buffer.from(wasm).toString('latin1')).toBe(native.toString('latin1'));
     }

@@ -3,6 +3,7 @@
 // count, then the bytes (JSON text or the PDF file), freed here once copied out.
 
 import type { LayoutEntryPoints } from '../../../../build/generated/engine/layoutEntryPoints';
+import type { LockedPages } from '../types';
 import type { LayoutElement, LayoutOptions, LayoutResult, Pagination, PdfOptions } from './types';
 
 /**
@@ -26,6 +27,8 @@ export interface FontsWanted {
 export interface LayoutInstance {
   layout(elements: readonly LayoutElement[], options?: LayoutOptions): LayoutResult | FontsWanted;
   paginate(elements: readonly LayoutElement[], options?: LayoutOptions): Pagination | FontsWanted;
+  /** The locked pages that keep the current page breaks. */
+  lockPages(elements: readonly LayoutElement[], options?: LayoutOptions): LockedPages | FontsWanted;
   /** `onPage` is told each script page's number as it is laid out, before the file is done. */
   pdf(
     elements: readonly LayoutElement[],
@@ -127,6 +130,8 @@ export function createInstance(
       json<LayoutResult>(call(module._fennel_layout_layout, elements, options)),
     paginate: (elements, options = {}) =>
       json<Pagination>(call(module._fennel_layout_paginate, elements, options)),
+    lockPages: (elements, options = {}) =>
+      json<LockedPages>(call(module._fennel_layout_lock_pages, elements, options)),
     pdf: (elements, options = {}, onPage) => {
       module.onPdfPage = onPage;
       try {

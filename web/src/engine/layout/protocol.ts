@@ -7,6 +7,7 @@ export type Request =
   | { id: number; op: 'create'; fonts: { name: string; bytes: Uint8Array }[] }
   | { id: number; op: 'layout'; elements: readonly LayoutElement[]; options: LayoutOptions }
   | { id: number; op: 'paginate'; elements: readonly LayoutElement[]; options: LayoutOptions }
+  | { id: number; op: 'lockPages'; elements: readonly LayoutElement[]; options: LayoutOptions }
   | { id: number; op: 'pdf'; elements: readonly LayoutElement[]; options: PdfOptions }
   | { id: number; op: 'missingScripts' }
   | { id: number; op: 'addFonts'; fonts: { name: string; bytes: Uint8Array | null }[] };

@@ -27,6 +27,8 @@ export class LayoutService {
         return instance.layout(call.elements, call.options);
       case 'paginate':
         return instance.paginate(call.elements, call.options);
+      case 'lockPages':
+        return instance.lockPages(call.elements, call.options);
       case 'pdf':
         return instance.pdf(call.elements, call.options, onProgress);
       case 'missingScripts':

@@ -1,7 +1,7 @@
 // The records of the layout module, field names as the engine writes them.
 
 import type { FontKey } from '../../../../build/generated/engine/fontTable';
-import type { Element, TitlePage } from '../types';
+import type { Element, LockedPages, Revisions, TitlePage } from '../types';
 
 /** The paper a script is laid out on; US Letter unless asked. */
 export type Paper = 'letter' | 'a4';
@@ -42,6 +42,8 @@ export interface Line {
   element: number;
   /** Lines of a dual block: offset below the block's top. */
   top?: number;
+  /** The revision set whose mark the line prints (a marked line and its asterisk). */
+  revision?: number;
 }
 
 export interface Page {
@@ -49,6 +51,8 @@ export interface Page {
   number: number;
   lines: Line[];
   firstElement: number | null;
+  /** The printed number while pages are locked ("12A", "12-13"). */
+  label?: string;
 }
 
 export interface LayoutResult {
@@ -59,18 +63,30 @@ export interface LayoutResult {
 
 /** What the editor takes from a layout: where each page begins. */
 export interface Pagination {
-  pages: Pick<Page, 'number' | 'firstElement'>[];
+  pages: Pick<Page, 'number' | 'firstElement' | 'label'>[];
   pageOf: number[];
   /** Each scene's printed length in eighths of a page, in heading order. */
   eighths: number[];
 }
 
-export interface LayoutOptions {
+/** The revision sets whose marks print: the current one (the default), all, or none. */
+export type RevisionChoice = 'current' | 'all' | 'none';
+
+/** The document's own fields that its layout follows (see docs/revisions.md). */
+export interface ScriptFields {
+  /** The document's `revisions` member. */
+  revisionSets?: Revisions;
+  sceneNumbersLocked?: boolean;
+  lockedPages?: LockedPages;
+  revisions?: RevisionChoice;
+}
+
+export interface LayoutOptions extends ScriptFields {
   numbers?: boolean;
   paper?: Paper;
 }
 
-export interface PdfOptions {
+export interface PdfOptions extends ScriptFields {
   title?: string;
   titlePage?: TitlePage | null;
   numbers?: boolean;

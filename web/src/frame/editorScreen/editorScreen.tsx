@@ -8,7 +8,7 @@ import { memo } from 'preact/compat';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/elementEditor';
 import type { ElementEditor, SuggestionKey } from '../../editor/editor';
-import type { Paper } from '../../engine/layout/types';
+import type { Paper, ScriptFields } from '../../engine/layout/types';
 import {
   analyzeScript,
   fileNameStem,
@@ -19,6 +19,7 @@ import {
 import {
   ELEMENT_TYPES,
   type Element,
+  type RevisionSet,
   type ScriptDocument,
   type TitlePage,
 } from '../../engine/types';
@@ -77,6 +78,8 @@ import { SuggestionPopup, SuggestionStrip, useSuggestions } from './suggestions'
 import { FindBar, replaceEverywhere } from './findBar';
 import { screenRegions, useKeyboardReach } from './keyboardReach';
 import { useCrowded } from './crowded';
+import { useProduction } from './production';
+import { findVersion } from '../../safety/versions';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -164,6 +167,7 @@ function StatusLine({
   refused,
   progress,
   opening,
+  revision,
 }: {
   elements: readonly Element[];
   cursor: Cursor;
@@ -177,6 +181,8 @@ function StatusLine({
   progress: string | null;
   /** How much of a long script is drawn while it opens, in percent; null once it all is. */
   opening: number | null;
+  /** The revision set marking changes, when one is. */
+  revision: RevisionSet | null;
 }) {
   const current = useCursor(cursor);
   const justSaved = useRecent(savedNow);
@@ -190,6 +196,16 @@ function StatusLine({
       {opening !== null && (
         <span class="status-item" data-status="opening" role="status">
           Opening… {opening}%
+        </span>
+      )}
+      {revision !== null && (
+        <span
+          class="status-item status-revision"
+          data-status="revision"
+          title={`Every element you add or change is marked ${revision.name}`}
+        >
+          <span class="revision-swatch" style={{ background: revision.color }} aria-hidden="true" />{' '}
+          {revision.name} revision
         </span>
       )}
       <span class="status-item" data-status="element">
@@ -359,10 +375,22 @@ export function EditorScreen(props: EditorScreenProps) {
   const findOpen = findSummons > 0;
   const summonFind = () => setFindSummons((n) => n + 1);
 
-  const script = useMemo<ScriptDocument>(
-    () => ({ ...initial, title, elements, pad, titlePage }),
-    [initial, title, elements, pad, titlePage],
-  );
+  const production = useProduction(initial, {
+    editor: () => editor.current,
+    elements: () => live.now(),
+    lockPages: async () => {
+      const { layoutEngine } = await import('../../engine/layout');
+      return (await layoutEngine()).lockPages(scriptNow(), { paper: props.paper });
+    },
+    backToWriting: () => backToWriting(),
+    tell: (text) => setMessage(text),
+  });
+  const productionFields = production.fields;
+  const script = useMemo<ScriptDocument>(() => {
+    // Revisions and locks are the production's to say: a field it no longer keeps goes.
+    const { revisions: _r, sceneNumbersLocked: _s, lockedPages: _p, ...rest } = initial;
+    return { ...rest, title, elements, pad, titlePage, ...productionFields };
+  }, [initial, title, elements, pad, titlePage, productionFields]);
   // The title, the pad and the title page are shown as they change; only the script's
   // elements can be ahead of `script`. The same object comes back while nothing has changed.
   const scriptNowCache = useRef<{ shown: ScriptDocument; doc: ScriptDocument } | null>(null);
@@ -396,8 +424,8 @@ export function EditorScreen(props: EditorScreenProps) {
   }));
   // What the autosave and the mirror write: the file as an export would have it, now.
   const fileText = () => {
-    const { title, titlePage, elements } = scriptNow();
-    return writeFountainFile({ title, titlePage, elements }, props.numbers);
+    const { title, titlePage, elements, sceneNumbersLocked } = scriptNow();
+    return writeFountainFile({ title, titlePage, elements, sceneNumbersLocked }, props.numbers);
   };
   const bridge = useMemo(() => shellBridge(window), []);
   const host = autosaveHost(bridge);
@@ -406,10 +434,23 @@ export function EditorScreen(props: EditorScreenProps) {
   });
   const backup = useMemo(() => backupFor(window, bridge), [bridge]);
   const mirror = useMirror(backup, fileText, () => `${fileNameStem(title)}.fountain`);
-  const exactPages = useExactPages(elements, props.paper, (breaks, lengths) => {
-    editor.current?.setExactBreaks(breaks);
-    setEighths(lengths);
-  });
+  // The pages follow the locks: a new scene's lettered number, the kept page breaks.
+  const layoutFields = useMemo<ScriptFields>(() => {
+    const fields: ScriptFields = {};
+    if (productionFields.sceneNumbersLocked) fields.sceneNumbersLocked = true;
+    if (productionFields.lockedPages) fields.lockedPages = productionFields.lockedPages;
+    return fields;
+  }, [productionFields]);
+  const exactPages = useExactPages(
+    elements,
+    props.paper,
+    (breaks, lengths) => {
+      editor.current?.setExactBreaks(breaks);
+      setEighths(lengths);
+    },
+    undefined,
+    layoutFields,
+  );
   exactPagesNow.current = exactPages?.pages ?? null;
   // The Recent card gives the same length as the status line.
   useEffect(() => {
@@ -493,11 +534,12 @@ export function EditorScreen(props: EditorScreenProps) {
 
   // Read again only when the list changes: the render of each keystroke, for the cursor
   // alone, comes before the paint.
-  const currentScenes = useMemo(() => scenesOf(elements), [elements]);
+  const numbersLocked = productionFields.sceneNumbersLocked === true;
+  const currentScenes = useMemo(() => scenesOf(elements, numbersLocked), [elements, numbersLocked]);
   const scenesKey = useMemo(
     () =>
       currentScenes
-        .map((scene) => `${scene.elIndex}:${scene.section ?? 0}:${scene.text}`)
+        .map((scene) => `${scene.elIndex}:${scene.section ?? 0}:${scene.n}:${scene.text}`)
         .join('\n'),
     [currentScenes],
   );
@@ -643,6 +685,11 @@ export function EditorScreen(props: EditorScreenProps) {
         on: props.numbers,
         run: () => props.setNumbers(!props.numbers),
       },
+      revisionMarks: {
+        label: 'Revision marks',
+        on: props.revisionMarks,
+        run: () => props.setRevisionMarks(!props.revisionMarks),
+      },
       typewriter: {
         label: 'Typewriter scrolling',
         on: props.typewriter,
@@ -735,7 +782,7 @@ export function EditorScreen(props: EditorScreenProps) {
               languageEntries(active()?.language(), (lang) => act((e) => e.setLanguage(lang))),
           },
           'rule',
-          entry(c.sceneNumbers),
+          ...production.menus(entry({ ...c.sceneNumbers, label: 'Show scene numbers' })),
           entry(c.typewriter),
         ];
       },
@@ -761,6 +808,7 @@ export function EditorScreen(props: EditorScreenProps) {
             input.toggleDigits();
             backToWriting();
           }),
+          entry(c.revisionMarks),
           'rule',
           entry(c.fountain),
         ];
@@ -819,6 +867,7 @@ export function EditorScreen(props: EditorScreenProps) {
             suggestionKey={suggestionKey}
             onReady={(handle) => {
               editor.current = handle;
+              production.attach(handle);
             }}
             onOpening={(shown, total) =>
               setOpening(shown < total ? Math.floor((100 * shown) / total) : null)
@@ -860,6 +909,10 @@ export function EditorScreen(props: EditorScreenProps) {
               onSave={versions.saveNow}
               onExport={openExport}
               onRestore={restore}
+              onCompare={(at) => {
+                const version = findVersion(props.store, props.id, at);
+                if (version) production.compareWith(at, versionElements(version));
+              }}
             />
           )}
           {findOpen && (
@@ -922,6 +975,7 @@ export function EditorScreen(props: EditorScreenProps) {
           refused={library.refused}
           progress={exportProgress}
           opening={opening}
+          revision={production.current}
         />
       </main>
       <FileChooser
@@ -930,6 +984,7 @@ export function EditorScreen(props: EditorScreenProps) {
       />
       {library.refused && <SaveRefusedNotice onExport={openExport} />}
       {exportView}
+      {production.view}
       {renaming !== null && (
         <RenameDialog
           oldName={renaming}

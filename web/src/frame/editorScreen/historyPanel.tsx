@@ -22,6 +22,8 @@ export interface HistoryPanelProps {
   onSave: () => void;
   onExport: () => void;
   onRestore: (at: string) => void;
+  /** Marks what changed since the version kept at `at`. */
+  onCompare?: (at: string) => void;
 }
 
 export const kLivesDesktop =
@@ -156,6 +158,16 @@ export function HistoryPanel(props: HistoryPanelProps) {
                   <span class="history-absolute">{when}</span>
                   <span class="history-size">{sizeText(version.size)}</span>
                 </button>
+                {props.onCompare && (
+                  <button
+                    type="button"
+                    class="link-button history-compare"
+                    title={`Mark what changed since the version from ${when}`}
+                    onClick={() => props.onCompare!(version.at)}
+                  >
+                    Compare with this version
+                  </button>
+                )}
               </li>
             );
           })}

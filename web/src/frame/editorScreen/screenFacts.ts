@@ -21,8 +21,8 @@ const outline = new OutlineReader();
 let shown: { entries: OutlineEntry[]; scenes: Scene[] } | null = null;
 
 /** The printed scenes in order, with the script's section lines among them, as the engine reads them. */
-export function scenesOf(elements: readonly Element[]): Scene[] {
-  const entries = outline.read(elements);
+export function scenesOf(elements: readonly Element[], numbersLocked = false): Scene[] {
+  const entries = outline.read(elements, numbersLocked);
   if (shown?.entries === entries) return shown.scenes;
   const scenes = entries.map((entry) =>
     entry.section

@@ -7,16 +7,22 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Element } from '../../engine/types';
 import type { LayoutEngine, Pagination } from '../../engine/layout';
-import type { Paper } from '../../engine/layout/types';
+import type { Paper, ScriptFields } from '../../engine/layout/types';
 import type { PageBreak } from '../../editor/pageMarks';
 
 export const kLayoutDelayMs = 400;
+
+const kNoFields: ScriptFields = {};
 
 export function breaksOf(result: Pagination): { breaks: PageBreak[]; pages: number } {
   const pages = result.pages.filter((page) => page.number >= 1);
   const breaks = pages
     .filter((page) => page.number > 1 && page.firstElement !== null)
-    .map((page) => ({ element: page.firstElement!, page: page.number }));
+    .map((page) => {
+      const mark: PageBreak = { element: page.firstElement!, page: page.number };
+      if (page.label !== undefined) mark.label = page.label;
+      return mark;
+    });
   return { breaks, pages: pages.length };
 }
 
@@ -31,6 +37,8 @@ export function useExactPages(
   paper: Paper,
   deliver: (breaks: PageBreak[], eighths: number[]) => void,
   engine: () => Promise<LayoutEngine> = defaultEngine,
+  /** The script's own fields its pages follow (locked numbers and pages); the same object while they stay. */
+  fields: ScriptFields = kNoFields,
 ): ExactPages | null {
   const [pages, setPages] = useState<ExactPages | null>(null);
   const latest = useRef(deliver);
@@ -40,7 +48,7 @@ export function useExactPages(
     let stale = false;
     const timer = setTimeout(() => {
       engine()
-        .then((layout) => layout.paginate(elements, { paper }))
+        .then((layout) => layout.paginate(elements, { ...fields, paper }))
         .then((result) => {
           if (stale) return;
           const exact = breaksOf(result);
@@ -53,7 +61,7 @@ export function useExactPages(
       stale = true;
       clearTimeout(timer);
     };
-  }, [elements, paper, engine]);
+  }, [elements, paper, engine, fields]);
 
   return pages;
 }
