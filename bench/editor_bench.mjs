@@ -79,9 +79,11 @@ async function scriptEditor(
   const app = await startApp({ extraArgs });
   const { page } = await openPage(app);
   await openFountain(page, 'feature.fountain', text);
-  // Steady state: the engine has laid the script out once.
+  // Steady state: the whole script is drawn and the engine has laid it out once.
   await page.waitForFunction(
-    () => !document.querySelector('[data-status="pages"]')?.textContent?.startsWith('≈'),
+    () =>
+      !document.querySelector('[data-status="pages"]')?.textContent?.startsWith('≈') &&
+      !document.querySelector('[data-status="opening"]'),
     null,
     { timeout: 60_000 },
   );
@@ -127,8 +129,8 @@ async function scriptEditor(
 }
 
 /** The same measurement on an editable page holding one line: what the browser alone costs. */
-async function emptyPage() {
-  const app = await startApp();
+async function emptyPage(extraArgs = []) {
+  const app = await startApp({ extraArgs });
   const { page } = await openPage(app);
   await page.setContent('<div contenteditable style="font: 16px monospace">hello</div>');
   await page.focus('div');
@@ -181,11 +183,64 @@ const kPastedScene = [
 ].join('\n');
 
 /**
+ * The page's main-thread CPU time per input while `run` types, from Chromium's trace (thread
+ * time, so the machine's other work does not count): for each input the time its own event
+ * took, and all the page's work from it to the next input (the frame, the screen's work after
+ * the paint, timers). `run` is given a function to call with each input's label, in the order
+ * the inputs are made; a shortcut's modifier key is an input of its own.
+ */
+async function mainThreadCpu(page, run) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', (batch) => events.push(...batch.value));
+  const complete = new Promise((done) => cdp.once('Tracing.tracingComplete', done));
+  await cdp.send('Tracing.start', {
+    categories: 'devtools.timeline',
+    transferMode: 'ReportEvents',
+  });
+  const labels = [];
+  await run((label) => labels.push(label));
+  await page.waitForTimeout(300);
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const timed = events.filter((e) => e.ph === 'X' && e.dur);
+  const inputs = timed
+    .filter((e) => e.name === 'EventDispatch' && ['keydown', 'paste'].includes(e.args?.data?.type))
+    .sort((a, b) => a.ts - b.ts);
+  if (inputs.length !== labels.length) {
+    throw new Error(`${inputs.length} input events traced for ${labels.length} inputs`);
+  }
+  const thread = `${inputs[0]?.pid}:${inputs[0]?.tid}`;
+  // The page thread's tasks, each once (not the events nested in them).
+  const tasks = [];
+  let end = 0;
+  for (const e of timed.filter((e) => `${e.pid}:${e.tid}` === thread).sort((a, b) => a.ts - b.ts)) {
+    if (e.ts >= end) {
+      tasks.push(e);
+      end = e.ts + e.dur;
+    }
+  }
+  const cpu = (e) => (e.tdur ?? e.dur) / 1000;
+  const byLabel = new Map();
+  inputs.forEach((input, i) => {
+    const next = inputs[i + 1]?.ts ?? Infinity;
+    const all = tasks
+      .filter((t) => t.ts >= input.ts && t.ts < next)
+      .reduce((a, t) => a + cpu(t), 0);
+    if (!byLabel.has(labels[i])) byLabel.set(labels[i], { own: [], all: [] });
+    byLabel.get(labels[i]).own.push(cpu(input));
+    byLabel.get(labels[i]).all.push(all);
+  });
+  return byLabel;
+}
+
+/**
  * Structural edits at the middle element of the script: the caret in the middle of its text,
  * Enter splits it and Backspace joins the halves again; a letter typed there; a 20-element
  * scene pasted and the paste undone. Each sample is keystroke (or paste) to paint.
  */
-async function structuralEdits(extraArgs, { rounds, pastes }) {
+async function structuralEdits(extraArgs, { rounds, pastes, cpuRounds = 0 }) {
   const { app, page, elements } = await scriptEditor(extraArgs, { middle: true });
   try {
     await page.evaluate(() => {
@@ -267,7 +322,41 @@ async function structuralEdits(extraArgs, { rounds, pastes }) {
     if (samples.length !== presses.length) {
       throw new Error(`${samples.length} samples for ${presses.length} key presses`);
     }
-    return { elements, byLabel };
+    const cpu =
+      cpuRounds === 0
+        ? null
+        : await mainThreadCpu(page, async (input) => {
+            const key = async (key, label) => {
+              if (key.includes('+')) input('modifier');
+              input(label);
+              await page.keyboard.press(key);
+              await page.waitForTimeout(30);
+            };
+            for (let i = 0; i < cpuRounds; i++) {
+              await key('Enter', 'Enter');
+              await key('Backspace', 'Backspace joining two elements');
+              await key('x', 'typed letter');
+              await key('Backspace', 'Backspace in an element');
+            }
+            for (let i = 0; i < cpuRounds / 2; i++) {
+              input('pasting a 20-element scene');
+              await page.evaluate((text) => {
+                const data = new DataTransfer();
+                data.setData('text/plain', text);
+                document.querySelector('.ProseMirror').dispatchEvent(
+                  new ClipboardEvent('paste', {
+                    clipboardData: data,
+                    bubbles: true,
+                    cancelable: true,
+                  }),
+                );
+              }, kPastedScene);
+              await page.waitForTimeout(60);
+              await key('Control+z', 'undo of the paste');
+              await page.waitForTimeout(30);
+            }
+          });
+    return { elements, byLabel, cpu };
   } finally {
     await app.stop();
   }
@@ -346,6 +435,12 @@ async function opening(extraArgs) {
   }
 }
 
+const kCpuLabels = {
+  'Backspace joining two elements': 'Backspace join',
+  'Backspace in an element': 'Backspace in text',
+  'pasting a 20-element scene': 'paste of the scene',
+};
+
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -365,12 +460,15 @@ if (!editsOnly) {
   const finding = await measure(() => scriptEditor(kUnpacedFrames, { find: 'the' }));
   const paced = await measure(() => scriptEditor([]));
   const floor = await measure(emptyPage);
+  // The budgeted rows' own floor: without the wait for the display's refresh, a few ms.
+  const unpacedFloor = await measure(() => emptyPage(kUnpacedFrames));
   console.log(
     `\neditor, ${unpaced.elements} elements, ${unpaced.pages}, ${unpaced.count} keystrokes (Chromium)`,
   );
   row('keystroke to paint, median', `${unpaced.median.toFixed(2)} ms`);
   row('keystroke to paint, p95', `${unpaced.p95.toFixed(2)} ms`, `budget ${kBudgetMs} ms`);
   row('  revision mode on, median / p95', pair(revising), `budget ${kBudgetMs} ms`);
+  row('  floor: an empty editable page, median / p95', pair(unpacedFloor));
   row('  typing a cue, suggestions on show, median / p95', pair(inCue), `budget ${kBudgetMs} ms`);
   row('  find bar open on "the", median / p95', pair(finding), `budget ${kBudgetMs} ms`);
   row('at the display frame rate, median / p95', pair(paced));
@@ -396,12 +494,20 @@ for (const [how, m] of [
   row(`  a key typed at once, to paint`, `${m.key?.toFixed(2) ?? '—'} ms`);
 }
 if (only !== 'open') {
-  const edits = await structuralEdits(kUnpacedFrames, { rounds: 60, pastes: 33 });
+  const edits = await structuralEdits(kUnpacedFrames, { rounds: 60, pastes: 33, cpuRounds: 24 });
   const real = await structuralEdits([], { rounds: 40, pastes: 0 });
   console.log(`\nediting in the middle of the script, ${edits.elements} elements (Chromium)`);
   for (const [label, { samples }] of edits.byLabel) {
     const m = { median: quantile(samples, 0.5), p95: quantile(samples, 0.95) };
     row(`${label}, median / p95 (${samples.length})`, pair(m), `budget ${kBudgetMs} ms`);
+  }
+  // Thread time rather than time passed: on a machine busy with other work these stay put
+  // while the figures above grow with the wait for a core.
+  console.log('  main-thread CPU per input, median (Chromium trace thread time)');
+  for (const [label, { own, all }] of edits.cpu) {
+    if (label === 'modifier') continue;
+    const m = (values) => quantile(values, 0.5).toFixed(2);
+    row(`    ${kCpuLabels[label] ?? label}, event / to next input`, `${m(own)} / ${m(all)} ms`);
   }
   const enter = real.byLabel.get('Enter').durations;
   const enterP95 = quantile(enter, 0.95);

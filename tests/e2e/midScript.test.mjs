@@ -100,6 +100,17 @@ describe('editing in the middle of a long script', () => {
       { type: 'dialogue', text: 'You kept it.' },
       original[at + 1],
     ]);
+    // The pasted speech sits right under its cue, with the usual gap above the cue itself.
+    const gaps = await page.evaluate(() =>
+      ['Rain.', 'MEERA', 'You kept it.'].map((text) => {
+        const block = [...document.querySelectorAll('.ProseMirror > .el')].find((el) =>
+          el.textContent.endsWith(text),
+        );
+        return parseFloat(getComputedStyle(block).marginTop);
+      }),
+    );
+    assert.ok(gaps[0] > 0 && gaps[1] > 0, `gaps above the action and the cue: ${gaps}`);
+    assert.equal(gaps[2], 0);
     // The new heading is numbered among the scenes, and those after it move on by one.
     const numbers = await page
       .locator('.scene-number')

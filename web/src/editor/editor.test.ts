@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { undoDepth } from 'prosemirror-history';
+import { TextSelection } from 'prosemirror-state';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { Element, ElementType } from '../engine/types';
 import { kFirstSlice, kHistoryDepth, type ElementEditor } from './editor';
@@ -99,6 +100,37 @@ describe('ids', () => {
     expect(undoDepth(editor.view.state)).toBe(1);
     editor.undo();
     expect(editor.elements()).toEqual([el('character', 'RAVI', { id: 'ravi000000' })]);
+  });
+
+  it('renames the blocks a change gave an id another block keeps, through undo and redo', () => {
+    const given = ['keep000000', 'bbbb000000', 'cccc000000', 'dddd000000'];
+    const editor = makeEditor([
+      el('action', 'a', { id: given[0] }),
+      el('dialogue', 'b', { id: given[1] }),
+      el('dialogue', 'c', { id: given[2] }),
+      el('action', 'd', { id: given[3] }),
+    ]);
+    // The type change copies the first block's attributes, its id with them, to the other
+    // blocks of the selection and leaves the first, already an action, as it was.
+    const { doc } = editor.view.state;
+    const third = doc.child(0).nodeSize + doc.child(1).nodeSize;
+    editor.view.dispatch(
+      editor.view.state.tr.setSelection(TextSelection.create(doc, 1, third + 2)),
+    );
+    editor.setType('action');
+    const changed = ids(editor);
+    expect(types(editor)).toEqual(['action', 'action', 'action', 'action']);
+    expect([changed[0], changed[3]]).toEqual([given[0], given[3]]);
+    expect(new Set(changed).size).toBe(4);
+    editor.undo();
+    expect(ids(editor)).toEqual(given);
+    editor.redo();
+    expect(ids(editor)).toEqual(changed);
+    // A block the writer adds afterwards still gets an id no other block has.
+    cursorAt(editor, 1, -1);
+    press(editor, 'Enter');
+    expect(new Set(ids(editor)).size).toBe(5);
+    editor.destroy();
   });
 });
 

@@ -35,6 +35,8 @@ import {
 } from './pageMarks';
 import { currentLanguage, setLanguage } from './language';
 import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
+import { changedBlocks } from './changedBlocks';
+import { kJoinedAttribute, markJoined } from './joined';
 import { handlePaste } from './paste';
 import { replaceDiffering } from './adopt';
 import { lockedScenesPlugin } from './lockedScenes';
@@ -208,6 +210,7 @@ export class ElementEditor {
     this.window = this.area
       ? new RenderWindow(this.view, this.area, () => this.view.updateState(this.view.state))
       : null;
+    markJoined(this.view.dom, doc, 0, doc.childCount);
     this.report();
     if (this.pending.length > 0) {
       this.callbacks().onOpening?.(doc.childCount, doc.childCount + this.pending.length);
@@ -395,6 +398,11 @@ export class ElementEditor {
       this.window.forget(blocks);
     }
     this.view.updateState(state);
+    if (docChanged) {
+      // The blocks the change redrew, and the one after them, whose predecessor may be new.
+      const { from, to } = changedBlocks(previous.doc, state.doc);
+      markJoined(this.view.dom, state.doc, from, to + 1);
+    }
     this.window?.drawn(docChanged);
     if (transactions.some((t) => t.scrolledIntoView) && !this.view.hasFocus()) {
       this.revealSelection();
@@ -515,8 +523,8 @@ export class ElementEditor {
 }
 
 /**
- * Element blocks drawn as the schema draws them, except that the render window's marks on a
- * block are not taken for an edit of the text.
+ * Element blocks drawn as the schema draws them, except that the render window's marks and
+ * the joined mark on a block are not taken for an edit of the text.
  */
 function blockViews(): Record<string, NodeViewConstructor> {
   const view: NodeViewConstructor = (node) => {
@@ -527,7 +535,7 @@ function blockViews(): Record<string, NodeViewConstructor> {
       ignoreMutation: (mutation) =>
         mutation.type === 'attributes' &&
         mutation.target === dom &&
-        isWindowAttribute(mutation.attributeName),
+        (isWindowAttribute(mutation.attributeName) || mutation.attributeName === kJoinedAttribute),
     };
   };
   return Object.fromEntries(ELEMENT_TYPES.map((type) => [type, view]));

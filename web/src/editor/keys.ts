@@ -14,7 +14,7 @@ import {
   type Plugin,
   type Transaction,
 } from 'prosemirror-state';
-import { speechBlockCue } from '../engine';
+import { newElementId, speechBlockCue } from '../engine';
 import { ELEMENT_TYPES, NEXT_TYPE, TAB_CYCLE, type ElementType } from '../engine/types';
 import { elementOfNode, isElementNode, type ElementAttrs } from './schema';
 import { justFinishedWord } from './translit';
@@ -57,10 +57,11 @@ export const nextElement: Command = (state, dispatch) => {
   if (dispatch) {
     const tr = state.tr;
     if (!state.selection.empty) tr.deleteSelection();
+    // The new element's id comes with it: left to the id upkeep it would take a second change.
     const attrs: ElementAttrs = {
       lang,
       dual: false,
-      id: null,
+      id: newElementId(),
       number: null,
       revision: null,
       deletedBefore: null,

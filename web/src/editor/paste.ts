@@ -5,7 +5,7 @@
 import { Fragment, type Node as PmNode, type Slice } from 'prosemirror-model';
 import { TextSelection, type EditorState, type Transaction } from 'prosemirror-state';
 import type { EditorView } from 'prosemirror-view';
-import { readFountainFile } from '../engine';
+import { newElementId, readFountainFile } from '../engine';
 import type { Element, ElementType } from '../engine/types';
 import { isElementNode, nodeOfElement, type ElementAttrs } from './schema';
 import { currentElement, markBoundary } from './keys';
@@ -121,6 +121,11 @@ export function handlePaste(view: EditorView, event: ClipboardEvent, slice: Slic
     if (elements) blocks = elements.map((element) => nodeOfElement(state.schema, element));
   }
   if (blocks) {
+    // Each pasted element comes with its own id, which the id upkeep would otherwise give it
+    // one block at a time in a second change.
+    blocks = blocks.map((block) =>
+      block.type.create({ ...block.attrs, id: newElementId() }, block.content),
+    );
     view.dispatch(markBoundary(insertElements(state, blocks)));
     return true;
   }

@@ -2,6 +2,7 @@
 import type { Node as PmNode } from 'prosemirror-model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from 'prosemirror-state';
 import { Decoration, DecorationSet } from 'prosemirror-view';
+import { changedBlocks } from './changedBlocks';
 import { textOnlyChanges } from './textOnly';
 
 export const placeholderKey = new PluginKey<DecorationSet>('placeholder');
@@ -22,10 +23,31 @@ function emptyBlocks(doc: PmNode): DecorationSet {
   return DecorationSet.create(doc, decorations);
 }
 
+/**
+ * The placeholders after a change that added, removed, split or joined elements: only the
+ * run of blocks it replaced is looked at, the rest carry theirs along.
+ */
+function redrawRun(tr: Transaction, old: DecorationSet): DecorationSet {
+  const { doc } = tr;
+  const { from, to } = changedBlocks(tr.before, doc);
+  let start = 0;
+  for (let i = 0; i < from; i++) start += doc.child(i).nodeSize;
+  let end = start;
+  const added: Decoration[] = [];
+  for (let i = from; i < to; i++) {
+    const node = doc.child(i);
+    if (node.content.size === 0) added.push(placeholder(node, end));
+    end += node.nodeSize;
+  }
+  let set = old.map(tr.mapping, doc);
+  set = set.remove(set.find(start, end).filter((d) => d.from >= start && d.to <= end));
+  return added.length > 0 ? set.add(doc, added) : set;
+}
+
 /** Typing inside elements can only empty or fill those elements, so only they are looked at. */
 function update(tr: Transaction, old: DecorationSet): DecorationSet {
   const touched = textOnlyChanges(tr);
-  if (!touched) return emptyBlocks(tr.doc);
+  if (!touched) return redrawRun(tr, old);
   let set = old.map(tr.mapping, tr.doc);
   for (const pos of touched) {
     const $pos = tr.doc.resolve(pos);

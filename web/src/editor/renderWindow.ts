@@ -81,6 +81,8 @@ export class RenderWindow {
   private forgotten = false;
   private frame = 0;
   private width = 0;
+  /** The script's line height, once read. */
+  private line: number | null = null;
   private readonly resize: ResizeObserver | null;
   private readonly look: MutationObserver | null;
 
@@ -409,9 +411,18 @@ export class RenderWindow {
     return extent;
   }
 
+  /**
+   * Read once until the look or the size changes: the estimate of every block not measured
+   * yet asks for it, and a change that brings many (a paste, an undo) would otherwise read the
+   * page's style once per block.
+   */
   private lineHeight(): number {
-    const value = parseFloat(getComputedStyle(this.view.dom).lineHeight);
-    return Number.isFinite(value) ? value : 24;
+    if (this.line === null) {
+      const value = parseFloat(getComputedStyle(this.view.dom).lineHeight);
+      if (!Number.isFinite(value)) return 24;
+      this.line = value;
+    }
+    return this.line;
   }
 
   /** Where block content starts, in viewport coordinates. */
@@ -431,6 +442,7 @@ export class RenderWindow {
   /** Line breaks changed everywhere: lay everything out once and measure it again. */
   private remeasure(): void {
     this.measured = false;
+    this.line = null;
     this.schedule();
   }
 }

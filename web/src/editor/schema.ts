@@ -6,6 +6,7 @@
  */
 import { Schema, type Node as PmNode, type NodeSpec } from 'prosemirror-model';
 import { ELEMENT_TYPES, UPPER_TYPES, type Element, type ElementType } from '../engine/types';
+import { changedBlocks } from './changedBlocks';
 
 export interface ElementAttrs {
   lang: string | null;
@@ -145,9 +146,9 @@ export function elementsFromDoc(doc: PmNode, cache?: WeakMap<PmNode, Element>): 
 }
 
 /**
- * The element list of `doc` after a change from `previous`, whose list is `list`: when the
- * change kept the number of blocks, only the blocks that are not the very same node are looked
- * at, and an unchanged document keeps its list.
+ * The element list of `doc` after a change from `previous`, whose list is `list`: only the run
+ * of blocks the change replaced is converted, the elements on either side are carried over,
+ * and an unchanged document keeps its list.
  */
 export function elementsAfter(
   previous: PmNode,
@@ -155,15 +156,20 @@ export function elementsAfter(
   doc: PmNode,
   cache: WeakMap<PmNode, Element>,
 ): Element[] {
-  const count = doc.childCount;
-  if (previous.childCount !== count || list.length !== count) return elementsFromDoc(doc, cache);
-  let next: Element[] | null = null;
-  for (let i = 0; i < count; i++) {
+  if (previous === doc && list.length === doc.childCount) return list as Element[];
+  if (list.length !== previous.childCount) return elementsFromDoc(doc, cache);
+  const { from, oldTo, to } = changedBlocks(previous, doc);
+  if (from === oldTo && from === to) return list as Element[];
+  const made: Element[] = [];
+  for (let i = from; i < to; i++) {
     const node = doc.child(i);
-    if (node === previous.child(i)) continue;
     if (!isElementNode(node)) return elementsFromDoc(doc, cache);
-    next ??= list.slice();
-    next[i] = cachedElement(node, cache);
+    made.push(cachedElement(node, cache));
   }
-  return next ?? (list as Element[]);
+  if (oldTo - from === made.length) {
+    const next = list.slice();
+    for (let i = 0; i < made.length; i++) next[from + i] = made[i]!;
+    return next;
+  }
+  return [...list.slice(0, from), ...made, ...list.slice(oldTo)];
 }

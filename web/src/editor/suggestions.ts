@@ -95,6 +95,44 @@ export function parseHeading(text: string): Heading {
 
 type VocabularyName = Exclude<keyof Vocabularies, 'separator'>;
 
+/**
+ * The engine's answers for texts already asked about. A change that adds or removes elements
+ * builds the vocabularies again from every cue and heading of the script; asking the engine
+ * about each of them anew would cost a round trip per cue on every Enter in a cue or paste.
+ */
+const kRemembered = 4096;
+const baseNames = new Map<string, string>();
+const keysOfNames = new Map<string, string>();
+
+function remember(into: Map<string, string>, text: string, answer: string): void {
+  // Forgotten all at once when full: the texts of one script fit many times over.
+  if (into.size >= kRemembered) into.clear();
+  into.set(text, answer);
+}
+
+function baseNameOf(cue: string): string {
+  let name = baseNames.get(cue);
+  if (name === undefined) {
+    name = cueBaseName(cue);
+    remember(baseNames, cue, name);
+  }
+  return name;
+}
+
+/** `nameKeys` of `texts`, asking the engine about the texts it has not answered yet in one trip. */
+function keysOf(texts: readonly string[]): string[] {
+  let asked = [...new Set(texts.filter((text) => !keysOfNames.has(text)))];
+  if (asked.length > 0) {
+    if (keysOfNames.size + asked.length > kRemembered) {
+      keysOfNames.clear();
+      asked = [...new Set(texts)];
+    }
+    const answers = nameKeys(asked);
+    asked.forEach((text, i) => keysOfNames.set(text, answers[i]!));
+  }
+  return texts.map((text) => keysOfNames.get(text)!);
+}
+
 interface Occurrence {
   vocabulary: VocabularyName;
   text: string;
@@ -106,7 +144,7 @@ function occurrencesOf(element: Element, position: number | null, into: Occurren
     into.push({ vocabulary, text, position });
   switch (element.type) {
     case 'character':
-      add('characters', cueBaseName(element.text));
+      add('characters', baseNameOf(element.text));
       break;
     case 'transition':
       add('transitions', element.text);
@@ -157,7 +195,7 @@ export function buildVocabularies(
   const builtInFrom = occurrences.length - Object.values(kBuiltIn).flat().length;
 
   // One trip to the engine keys every occurrence.
-  const keys = nameKeys(occurrences.map((o) => o.text));
+  const keys = keysOf(occurrences.map((o) => o.text));
   const vocabularies: Vocabularies = {
     characters: [],
     prefixes: [],

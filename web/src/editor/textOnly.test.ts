@@ -50,6 +50,14 @@ describe('decorations carried through typing', () => {
       ['empty the cue', () => clear(1), [true, true, true]],
       ['fill the last', () => (cursorAt(editor, 2), type(editor, 'Hi')), [true, true, false]],
       ['split the last', () => (cursorAt(editor, 2, 1), press(editor, 'Enter')), null],
+      [
+        'a new element after the cue',
+        () => (cursorAt(editor, 1, -1), press(editor, 'Enter')),
+        null,
+      ],
+      ['joined back', () => press(editor, 'Backspace'), null],
+      ['an undo', () => editor.undo(), null],
+      ['a redo', () => editor.redo(), null],
     ];
     function clear(index: number) {
       const { state } = editor.view;

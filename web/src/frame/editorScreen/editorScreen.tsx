@@ -109,10 +109,12 @@ const Outline = memo(function Outline({
 }) {
   return (
     <aside class={over ? 'outline outline-over' : 'outline'} aria-label="Scenes">
-      {scenes.map((scene) => (
+      {/* Keyed by place in the list: an element added or removed above a scene moves its
+          index, and a key that followed it would have every button after the edit made anew. */}
+      {scenes.map((scene, place) => (
         <button
           type="button"
-          key={scene.elIndex}
+          key={place}
           class={scene.section ? 'outline-scene outline-section' : 'outline-scene'}
           onMouseDown={(event) => event.preventDefault()}
           onClick={() => choose(scene)}
