@@ -331,6 +331,8 @@ export function EditorScreen(props: EditorScreenProps) {
   // suggestions, source) a frame after each change. The editor's list as it stands is
   // `live.now()`, and `scriptNow()` the script with it: all that is ever written, kept or sent.
   const live = useAfterPaint<Element[]>(initial.elements);
+  /** When the editor last handed over a changed element list. */
+  const elementsChangedAt = useRef<number | null>(null);
   const elements = live.shown;
   const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
   const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
@@ -406,10 +408,16 @@ export function EditorScreen(props: EditorScreenProps) {
   });
   const backup = useMemo(() => backupFor(window, bridge), [bridge]);
   const mirror = useMirror(backup, fileText, () => `${fileNameStem(title)}.fountain`);
-  const exactPages = useExactPages(elements, props.paper, (breaks, lengths) => {
-    editor.current?.setExactBreaks(breaks);
-    setEighths(lengths);
-  });
+  const exactPages = useExactPages(
+    elements,
+    props.paper,
+    (breaks, lengths) => {
+      editor.current?.setExactBreaks(breaks);
+      setEighths(lengths);
+    },
+    undefined,
+    () => elementsChangedAt.current,
+  );
   exactPagesNow.current = exactPages?.pages ?? null;
   // The Recent card gives the same length as the status line.
   useEffect(() => {
@@ -826,6 +834,7 @@ export function EditorScreen(props: EditorScreenProps) {
             onChange={(list, type, text, index) => {
               // The status line and the element bar follow the cursor in the same frame.
               cursor.set({ type, text, index });
+              if (list !== live.now()) elementsChangedAt.current = performance.now();
               live.later(list);
             }}
           />
