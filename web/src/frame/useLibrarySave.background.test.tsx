@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-// The timers' writes go through the background engine; what the page writes itself at a
-// flush or a close always wins over a record still being built.
+// The write due while the writer types on goes through the background engine; what the page
+// writes itself at a pause, a flush or a close always wins over a record still being built.
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -9,7 +9,7 @@ import type { ScriptDocument } from '../engine/types';
 import { saveScript, writeSaved } from './library';
 import type { Store } from './store';
 import { flushPage } from '../safety/flush';
-import { kSaveDelayMs, useLibrarySave, type BindClose } from './useLibrarySave';
+import { kLongestSaveWaitMs, useLibrarySave, type BindClose } from './useLibrarySave';
 
 interface Build {
   document: ScriptDocument;
@@ -67,6 +67,16 @@ describe('library save in the background', () => {
   };
   const show = (document: ScriptDocument) =>
     act(() => render(<Screen document={document} bindClose={bindClose} />, mount));
+  /** Changes the script every 300 ms, never pausing long enough for a write, until one is due. */
+  const typeOn = (title: string) => {
+    for (let at = 0; at < kLongestSaveWaitMs - 200; at += 300) {
+      show(doc(`${title}${at}`));
+      vi.advanceTimersByTime(300);
+    }
+    // The last change comes 200 ms before the longest wait is over, when the write is due.
+    show(doc(title));
+    vi.advanceTimersByTime(200);
+  };
   const writes = () => [
     ...wroteHere.mock.calls.map(([, , document]) => `here:${document.title}`),
     ...wroteBuilt.mock.calls.map(([, , , saved]) => `built:${saved.entry.title}`),
@@ -87,8 +97,7 @@ describe('library save in the background', () => {
   });
 
   it('writes the record the background built from the stored one, once it arrives', async () => {
-    show(doc('one'));
-    vi.advanceTimersByTime(kSaveDelayMs);
+    typeOn('one');
     expect(builds.map((b) => [b.document.title, b.stored])).toEqual([['one', 'stored record']]);
     expect(writes()).toEqual([]);
     await builds[0]!.answer(built('one'));
@@ -103,8 +112,7 @@ describe('library save in the background', () => {
       wroteHere.mockReset();
       wroteBuilt.mockReset();
       builds.length = 0;
-      show(doc('typed'));
-      vi.advanceTimersByTime(kSaveDelayMs);
+      typeOn('typed');
       show(doc('typed on'));
       act(() => void leave());
       expect(writes()).toEqual(['here:typed on']);
@@ -115,13 +123,11 @@ describe('library save in the background', () => {
   });
 
   it('writes on the page when the build fails or the record changed meanwhile', async () => {
-    show(doc('one'));
-    vi.advanceTimersByTime(kSaveDelayMs);
+    typeOn('one');
     await builds[0]!.fail();
     expect(writes()).toEqual(['here:one']);
 
-    show(doc('two'));
-    vi.advanceTimersByTime(kSaveDelayMs);
+    typeOn('two');
     record = 'written by someone else';
     await builds[1]!.answer(built('two'));
     expect(writes()).toEqual(['here:one', 'here:two']);

@@ -92,9 +92,10 @@ export function useLibrarySave(
   }, [save]);
 
   /**
-   * The timers' write: the record of a long script takes the engine longer to build than a
-   * keystroke may wait, so it is built in the background and only stored here. A flush or
-   * closing meanwhile writes at once on this thread, and the late record is then dropped.
+   * The write due while the writer types on: the record of a long script takes the engine
+   * longer to build than a keystroke may wait, so it is built in the background and only
+   * stored here. A pause, flush or closing meanwhile writes at once on this thread, and the
+   * late record is then dropped.
    */
   const saveInBackground = useCallback(() => {
     const document = latest.current();
@@ -136,9 +137,9 @@ export function useLibrarySave(
     const typingOn = longest < kSaveDelayMs;
     const timer = typingOn
       ? setTimeout(() => whenIdle(saveInBackground), Math.max(0, longest))
-      : setTimeout(saveInBackground, kSaveDelayMs);
+      : setTimeout(save, kSaveDelayMs);
     return () => clearTimeout(timer);
-  }, [document, saveInBackground]);
+  }, [document, save, saveInBackground]);
 
   useEffect(() => onFlush(window, saveUnwritten), [saveUnwritten]);
 
