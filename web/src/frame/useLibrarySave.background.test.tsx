@@ -9,7 +9,7 @@ import type { ScriptDocument } from '../engine/types';
 import { saveScript, writeSaved } from './library';
 import type { Store } from './store';
 import { flushPage } from '../safety/flush';
-import { kLongestSaveWaitMs, useLibrarySave, type BindClose } from './useLibrarySave';
+import { kLongestSaveWaitMs, kSaveDelayMs, useLibrarySave, type BindClose } from './useLibrarySave';
 
 interface Build {
   document: ScriptDocument;
@@ -105,6 +105,17 @@ describe('library save in the background', () => {
     // Nothing changed since: leaving the screen has nothing to write.
     act(() => render(null, mount));
     expect(writes()).toEqual(['built:one']);
+  });
+
+  it('builds the write after opening in the background, and writes a pause at once', async () => {
+    show(doc('opened'));
+    vi.advanceTimersByTime(kSaveDelayMs);
+    expect(builds.map((b) => b.document.title)).toEqual(['opened']);
+    await builds[0]!.answer(built('opened'));
+    show(doc('changed'));
+    vi.advanceTimersByTime(kSaveDelayMs);
+    expect(builds).toHaveLength(1);
+    expect(writes()).toEqual(['here:changed', 'built:opened']);
   });
 
   it('lets a flush or a close write the latest at once and drops the late record', async () => {

@@ -61,6 +61,8 @@ export function useLibrarySave(
   // When the oldest change not yet written was shown; null once it has been.
   const unwrittenSince = useRef<number | null>(null);
   const [refused, setRefused] = useState(false);
+  // Whether the screen has shown its first document, whose write is the one after opening.
+  const opened = useRef(false);
 
   // Counts the writes begun; a record built in the background is written only while its
   // write is still the latest one begun, so it never replaces a newer one.
@@ -135,9 +137,13 @@ export function useLibrarySave(
     // While the writer types on, the write waits for the gap after a keystroke's frame, where
     // it delays no key, and is not put off again by the keys that follow.
     const typingOn = longest < kSaveDelayMs;
+    // The write after opening comes while a long script is still being drawn in slices, so
+    // its record is built in the background too.
+    const opening = !opened.current;
+    opened.current = true;
     const timer = typingOn
       ? setTimeout(() => whenIdle(saveInBackground), Math.max(0, longest))
-      : setTimeout(save, kSaveDelayMs);
+      : setTimeout(opening ? saveInBackground : save, kSaveDelayMs);
     return () => clearTimeout(timer);
   }, [document, save, saveInBackground]);
 
