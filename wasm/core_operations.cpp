@@ -280,6 +280,28 @@ const std::vector<CoreOperation>& core_operations() {
          return "{\"ok\":true,\"kind\":" + json_string(kind_name(opened.kind)) +
                 ",\"document\":" + document_json(opened.script, opened.history) + "}";
        }},
+      // An imported text read and recorded as a new script in one crossing: the document comes
+      // back as the record holds it (with the ids the record gave its elements) and with the
+      // file's history, beside the record and its index entry.
+      {"importText",
+       {{"name", "string"}, {"text", "string"}, {"id", "string"}, {"time", "string"}},
+       "ImportedText",
+       [](const CoreArgs& a) {
+         OpenedText opened = open_text(a.text("name"), a.text("text"));
+         if (opened.rejected)
+           return "{\"ok\":false,\"message\":" + json_string(opened.message) + "}";
+         const std::string id = a.text("id");
+         const std::string time = a.text("time");
+         std::string record = build_record(id, opened.script, time);
+         // A record just built always reads back; were it not to, the file's own reading
+         // is what the editor opens.
+         std::optional<StoredRecord> recorded = read_record(record);
+         Script& script = recorded ? recorded->script : opened.script;
+         std::string entry = index_entry_json(index_entry(id, script, time));
+         return "{\"ok\":true,\"document\":" +
+                document_json(std::move(script), std::move(opened.history)) +
+                ",\"record\":" + json_string(record) + ",\"entry\":" + entry + "}";
+       }},
       {"readRecord",
        {{"stored", "string"}},
        "ScriptDocument | null",

@@ -108,6 +108,11 @@ LayoutCall layout_call(const char* elements, const char* options) {
 struct Handle {
   std::unique_ptr<Engine> engine;
   std::vector<FontKey> wanted;  // by the last call that answered an empty block
+  // The last PDF made and the request it answered, word for word: a file is a function of
+  // its request and the fonts, so exporting an unchanged script again answers it at once.
+  std::string pdf_elements;
+  std::string pdf_options;
+  std::string pdf;
 };
 
 namespace {
@@ -188,6 +193,7 @@ void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char
   if (!key) return;
   handle->engine->add_font(
       *key, size == 0 ? std::nullopt : std::optional<std::string>(std::in_place, bytes, size));
+  handle->pdf.clear();
 }
 
 // Options: {"numbers": true} turns scene numbering on, {"paper": "a4"} lays out on A4.
@@ -256,6 +262,9 @@ EM_JS(void, fennel_pdf_page_laid_out, (int page), {
 // Answers the PDF file; each script page laid out on the way is told to the module's onPdfPage.
 std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, const char* options) {
   using namespace fennel;
+  if (!handle->pdf.empty() && handle->pdf_elements == elements && handle->pdf_options == options) {
+    return block(handle->pdf);
+  }
   Json json = parse(options);
   PdfOptions pdf_options;
   if (json.is_object()) {
@@ -281,7 +290,10 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
 #ifdef __EMSCRIPTEN__
   pdf_options.on_page = [](int page) { fennel_pdf_page_laid_out(page); };
 #endif
-  return block(make_pdf(*handle->engine, list, pdf_options));
+  handle->pdf = make_pdf(*handle->engine, list, pdf_options);
+  handle->pdf_elements = elements;
+  handle->pdf_options = options;
+  return block(handle->pdf);
 }
 
 // Answers the names of the scripts met without a font, as a JSON array.

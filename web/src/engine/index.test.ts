@@ -204,4 +204,38 @@ describe('the engine', () => {
       { element: 55, page: 3 },
     ]);
   });
+
+  // An import is read and recorded in one crossing; it must answer what reading the file,
+  // saving it and reading the record back answer one after another.
+  it.each([
+    'tests/corpus/backwaters.fountain',
+    'tests/corpus/monsoon.fdx',
+    'tests/corpus/kolam.fennel',
+  ])('imports %s as reading, saving and reading back would', (file) => {
+    const text = readFileSync(resolve(import.meta.dirname, '../../..', file), 'utf8');
+    const name = file.split('/').pop()!;
+    const time = '2026-03-01T10:00:00.000Z';
+    const imported = engine.importText(name, text, 'id-1', time);
+    const opened = engine.openText(name, text);
+    if (!imported.ok || !opened.ok) throw new Error('not imported');
+    const saved = engine.saveRecord('id-1', opened.document, time, null);
+    const { history, ...document } = imported.document;
+    expect(document).toEqual(engine.readRecord(imported.record));
+    expect(imported.entry).toEqual(saved.entry);
+    expect(history ?? []).toEqual(opened.document.history ?? []);
+    // Elements without ids in the file (Final Draft) have the record's.
+    expect(document.elements.every((element) => typeof element.id === 'string')).toBe(true);
+    expect(document.elements.map(({ id: _id, ...rest }) => rest)).toEqual(
+      opened.document.elements.map(({ id: _id, ...rest }) => rest),
+    );
+  });
+
+  it('refuses an unreadable project file on import as on opening', () => {
+    const text = '{"format":"fennel","version":99}';
+    const opened = engine.openText('future.fennel', text);
+    expect(opened.ok).toBe(false);
+    expect(engine.importText('future.fennel', text, 'id-2', '2026-03-01T10:00:00.000Z')).toEqual(
+      opened,
+    );
+  });
 });

@@ -21,6 +21,7 @@ import {
   type OutlineEntry,
   type FountainBody,
   type HistoryEntry,
+  type ImportedText,
   type IndexEntry,
   type InputMode,
   type MarkedChanges,
@@ -164,6 +165,14 @@ export function versionsFromHistory(history: readonly HistoryEntry[]): Version[]
 /** Classifies a text by name and signature and reads it with the matching reader. */
 export function openText(name: string, text: string): OpenedText {
   return call('openText', { name, text });
+}
+
+/**
+ * Reads an imported text and builds its library record under `id`, saved at `time`: the
+ * document comes back as the record holds it.
+ */
+export function importText(name: string, text: string, id: string, time: string): ImportedText {
+  return call('importText', { name, text, id, time });
 }
 
 /** The document of a stored record's text, or null when it is not a script record. */

@@ -225,6 +225,15 @@ export interface LegacySingle {
 }
 
 /** How an opened text was classified and what it read as. */
+/**
+ * A text imported as a new script: its document as the new record holds it (with the ids the
+ * record gave its elements, and a project file's versions as `history`), the record and its
+ * index entry.
+ */
+export type ImportedText =
+  | { ok: true; document: ScriptDocument; record: string; entry: IndexEntry }
+  | { ok: false; message: string };
+
 export type OpenedText =
   | {
       ok: true;

@@ -73,13 +73,25 @@ export function saveScript(
   /** The laid-out length when the editor has it, so the card says what the editor says. */
   minutes?: number | null,
 ): void {
-  const key = recordKey(id);
-  const saved = saveRecord(id, document, at, store.read(key));
+  writeSaved(store, id, at, saveRecord(id, document, at, store.read(recordKey(id))), minutes);
+}
+
+/**
+ * The writing half of a save whose record was built elsewhere (by the background engine, from
+ * the record stored when it was asked): the record, then the index with a fresh entry for it.
+ */
+export function writeSaved(
+  store: Store,
+  id: string,
+  at: string,
+  saved: { record: string; entry: IndexEntry },
+  minutes?: number | null,
+): void {
   const { record } = saved;
   const entry = typeof minutes === 'number' ? { ...saved.entry, estMinutes: minutes } : saved.entry;
   // Kept first, so a record the store refuses or loses is still there at the next start.
   store.journal?.keep({ id, at, record });
-  store.write(key, record);
+  store.write(recordKey(id), record);
   const entries = readIndex(store).filter((item) => !isEntry(item) || item.id !== id);
   entries.push(entry);
   writeIndex(store, entries);

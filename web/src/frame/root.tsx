@@ -4,7 +4,8 @@
  * library record opened in the editor.
  */
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { blankElements, openText as readOpenedText } from '../engine';
+import { blankElements, newScriptId, openText as readOpenedText } from '../engine';
+import { backgroundEngine } from '../engine/background';
 import type { ScriptDocument } from '../engine/types';
 import { scriptInAddress, showInAddress } from './address';
 import { onCommand } from './commands';
@@ -12,7 +13,7 @@ import { MessageDialog } from './dialogs';
 import { EditorScreen } from './editorScreen/editorScreen';
 import { isEscapeHandled } from './escape';
 import { Home } from './home';
-import { createScript, loadScript, migrateLegacy } from './library';
+import { createScript, loadScript, migrateLegacy, writeSaved } from './library';
 import { installImportHandshake } from './open/importHandshake';
 import { kPulseDelay, sendPulse } from './online/pulse';
 import { pulsePlatform, serviceBase } from './online/service';
@@ -42,6 +43,9 @@ import type { ViewProps } from './viewProps';
 type Route =
   | { name: 'home' }
   | { name: 'editor'; id: string; document: ScriptDocument; recoveredFrom?: string };
+
+/** How long after start the background engine is readied. */
+const kWarmBackgroundMs = 1000;
 
 export interface Operations {
   openScript(id: string): void;
@@ -149,12 +153,37 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     if (created) setRoute({ name: 'editor', id, document: created, recoveredFrom });
     return id;
   };
-  const openText = (name: string, text: string, recoveredFrom?: string) => {
+  const openTextHere = (name: string, text: string, recoveredFrom?: string) => {
     const opened = readOpenedText(name, text);
     if (!opened.ok) return setMessage(opened.message);
     const id = openNewDocument(opened.document, recoveredFrom);
     // Stored before the editor screen mounts, so its History panel lists them at once.
     if (id !== null) storeHistory(store, id, opened.document.history ?? []);
+  };
+  /**
+   * A long script takes the engine longer to read and record than a frame may last, so the
+   * background engine does both and the page only writes what it answers and opens it.
+   */
+  const openText = (name: string, text: string, recoveredFrom?: string) => {
+    const background = backgroundEngine();
+    if (!background) return openTextHere(name, text, recoveredFrom);
+    const id = newScriptId();
+    const at = new Date().toISOString();
+    background.importText(name, text, id, at).then(
+      (imported) => {
+        if (!imported.ok) return setMessage(imported.message);
+        // The open script is written before the new one, so the new one tops Recent.
+        closeEditor.current?.();
+        try {
+          writeSaved(store, id, at, imported.saved);
+        } catch {
+          return; // The store refused the new record: stay where we are, say nothing.
+        }
+        storeHistory(store, id, imported.history);
+        setRoute({ name: 'editor', id, document: imported.document, recoveredFrom });
+      },
+      () => openTextHere(name, text, recoveredFrom),
+    );
   };
   const operations: Operations & { leaveTo: (next: Route) => void } = {
     leaveTo,
@@ -186,6 +215,9 @@ export function Root({ store, win }: { store: Store; win: Window }) {
       tell: setMessage,
     });
     const stopUpdates = updates.start();
+    // The background engine readies its module while the writer looks around, so the first
+    // import or save does not wait for it.
+    const warm = win.setTimeout(() => backgroundEngine(), kWarmBackgroundMs);
     const pulse = win.setTimeout(() => {
       const { theme, mode, layout } = openedWith.current;
       const fetchFn: typeof fetch = (...args) => win.fetch(...args);
@@ -198,6 +230,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     const unsubscribe = [
       stopUpdates,
       () => win.clearTimeout(pulse),
+      () => win.clearTimeout(warm),
       onCommand(win, 'menu:new-script', () => current.current.newScript()),
       onCommand(win, 'open-fountain', (payload) => {
         const { name, text } = payload;

@@ -16,7 +16,8 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ScriptDocument } from '../engine/types';
 import { onFlush } from '../safety/flush';
-import { saveScript } from './library';
+import { backgroundEngine } from '../engine/background';
+import { recordKey, saveScript, writeSaved } from './library';
 import type { Store } from './store';
 
 export const kSaveDelayMs = 400;
@@ -60,10 +61,20 @@ export function useLibrarySave(
   // When the oldest change not yet written was shown; null once it has been.
   const unwrittenSince = useRef<number | null>(null);
   const [refused, setRefused] = useState(false);
+  // Whether the screen has shown its first document, whose write is the one after opening.
+  const opened = useRef(false);
+
+  // Counts the writes begun; a record built in the background is written only while its
+  // write is still the latest one begun, so it never replaces a newer one.
+  const writes = useRef(0);
+  // The document whose record the background engine is building, if any.
+  const building = useRef<ScriptDocument | null>(null);
 
   const save = useCallback((): boolean => {
     const document = latest.current();
     unwrittenSince.current = null;
+    writes.current++;
+    building.current = null;
     try {
       saveScript(store, id, document, undefined, length.current());
       written.current = document;
@@ -82,6 +93,43 @@ export function useLibrarySave(
     if (written.current !== latest.current()) save();
   }, [save]);
 
+  /**
+   * The write due while the writer types on: the record of a long script takes the engine
+   * longer to build than a keystroke may wait, so it is built in the background and only
+   * stored here. A pause, flush or closing meanwhile writes at once on this thread, and the
+   * late record is then dropped.
+   */
+  const saveInBackground = useCallback(() => {
+    const document = latest.current();
+    if (written.current === document || building.current === document) return;
+    const background = backgroundEngine();
+    if (!background) return void save();
+    const write = ++writes.current;
+    const at = new Date().toISOString();
+    const stored = store.read(recordKey(id));
+    building.current = document;
+    unwrittenSince.current = null;
+    background.saveRecord(id, document, at, stored).then(
+      (saved) => {
+        if (write !== writes.current) return;
+        building.current = null;
+        // Something else wrote the record meanwhile: its fields are kept by a fresh build.
+        if (store.read(recordKey(id)) !== stored) return void save();
+        try {
+          writeSaved(store, id, at, saved, length.current());
+          written.current = document;
+          setRefused(false);
+        } catch {
+          written.current = null;
+          setRefused(true);
+        }
+      },
+      () => {
+        if (write === writes.current) save();
+      },
+    );
+  }, [store, id, save]);
+
   useEffect(() => {
     const shownAt = Date.now();
     unwrittenSince.current ??= shownAt;
@@ -89,11 +137,15 @@ export function useLibrarySave(
     // While the writer types on, the write waits for the gap after a keystroke's frame, where
     // it delays no key, and is not put off again by the keys that follow.
     const typingOn = longest < kSaveDelayMs;
+    // The write after opening comes while a long script is still being drawn in slices, so
+    // its record is built in the background too.
+    const opening = !opened.current;
+    opened.current = true;
     const timer = typingOn
-      ? setTimeout(() => whenIdle(saveUnwritten), Math.max(0, longest))
-      : setTimeout(save, kSaveDelayMs);
+      ? setTimeout(() => whenIdle(saveInBackground), Math.max(0, longest))
+      : setTimeout(opening ? saveInBackground : save, kSaveDelayMs);
     return () => clearTimeout(timer);
-  }, [document, save, saveUnwritten]);
+  }, [document, save, saveInBackground]);
 
   useEffect(() => onFlush(window, saveUnwritten), [saveUnwritten]);
 

@@ -171,6 +171,31 @@ describe('createEngine', () => {
     }
   });
 
+  it('answers a repeated PDF request with the same file, and a changed one afresh', async () => {
+    const scene = (line: string) => [
+      { type: 'scene_heading' as const, text: 'INT. BOATHOUSE - NIGHT' },
+      { type: 'action' as const, text: line },
+    ];
+    const first = await engine.pdf(scene('Rain on the tin roof.'), { title: 'Boats' });
+    const again = await engine.pdf(scene('Rain on the tin roof.'), { title: 'Boats' });
+    expect(Buffer.from(again).equals(Buffer.from(first))).toBe(true);
+    // Any change of the elements or the options is a new file, as a fresh engine writes it.
+    const changes = [
+      [scene('Rain on the tin roof!'), { title: 'Boats' }],
+      [scene('Rain on the tin roof.'), { title: 'Boats', numbers: true }],
+    ] as const;
+    const fresh = await createEngine(loadFont, inProcessChannel(loadModule));
+    try {
+      for (const [elements, options] of changes) {
+        const changed = Buffer.from(await engine.pdf(elements, options));
+        expect(changed.equals(Buffer.from(first))).toBe(false);
+        expect(changed.equals(Buffer.from(await fresh.pdf(elements, options)))).toBe(true);
+      }
+    } finally {
+      fresh.close();
+    }
+  });
+
   it('tells each script page as a PDF lays it out, before the file is done', async () => {
     const elements = Array.from({ length: 120 }, (_, i) => ({
       type: 'action' as const,

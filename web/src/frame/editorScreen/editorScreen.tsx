@@ -349,6 +349,8 @@ export function EditorScreen(props: EditorScreenProps) {
   // suggestions, source) a frame after each change. The editor's list as it stands is
   // `live.now()`, and `scriptNow()` the script with it: all that is ever written, kept or sent.
   const live = useAfterPaint<Element[]>(initial.elements);
+  /** When the editor last handed over a changed element list. */
+  const elementsChangedAt = useRef<number | null>(null);
   const elements = live.shown;
   const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
   const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
@@ -452,6 +454,7 @@ export function EditorScreen(props: EditorScreenProps) {
     },
     undefined,
     layoutFields,
+    () => elementsChangedAt.current,
   );
   exactPagesNow.current = exactPages?.pages ?? null;
   // The Recent card gives the same length as the status line.
@@ -877,6 +880,7 @@ export function EditorScreen(props: EditorScreenProps) {
             onChange={(list, type, text, index) => {
               // The status line and the element bar follow the cursor in the same frame.
               cursor.set({ type, text, index });
+              if (list !== live.now()) elementsChangedAt.current = performance.now();
               live.later(list);
             }}
           />

@@ -121,7 +121,7 @@ describe('exact pages', () => {
     });
   });
 
-  function harness(engine: () => Promise<LayoutEngine>) {
+  function harness(engine: () => Promise<LayoutEngine>, changedAt?: () => number | null) {
     const mount = document.createElement('div');
     const seen: { pages: number | null; paper: Paper | null; breaks: PageBreak[][] } = {
       pages: null,
@@ -129,7 +129,7 @@ describe('exact pages', () => {
       breaks: [],
     };
     function Probe({ elements, paper }: { elements: Element[]; paper: Paper }) {
-      const exact = useExactPages(elements, paper, (b) => seen.breaks.push(b), engine);
+      const exact = useExactPages(elements, paper, (b) => seen.breaks.push(b), engine, changedAt);
       seen.pages = exact?.pages ?? null;
       seen.paper = exact?.paper ?? null;
       return null;
@@ -164,6 +164,26 @@ describe('exact pages', () => {
     pending[1]!(result(0, 1));
     await flush();
     expect(seen).toEqual({ pages: 2, paper: 'letter', breaks: [[{ element: 1, page: 2 }]] });
+    vi.useRealTimers();
+  });
+
+  it('counts the pause from the change itself when it is known', async () => {
+    vi.useFakeTimers();
+    const paginate = vi.fn(() => Promise.resolve(result(0)));
+    let changedAt: number | null = null;
+    const { show } = harness(
+      () => Promise.resolve({ paginate } as unknown as LayoutEngine),
+      () => changedAt,
+    );
+    // Shown 150 ms after the keystroke that made it.
+    changedAt = performance.now() - 150;
+    show([el('action', 'a')]);
+    vi.advanceTimersByTime(kLayoutDelayMs - 151);
+    await flush();
+    expect(paginate).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    await flush();
+    expect(paginate).toHaveBeenCalledTimes(1);
     vi.useRealTimers();
   });
 

@@ -1,6 +1,6 @@
 /**
- * Paginates the script on the chosen paper with the layout engine 400 ms after the elements or
- * the paper last changed, and hands the page count to the status line, the page starts to the
+ * Paginates the script on the chosen paper with the layout engine 400 ms after the elements (from
+ * the change itself, when the caller says when that was) or the paper last changed, and hands the page count to the status line, the page starts to the
  * script editor and the scenes' printed lengths to whoever shows them. A newer change drops a
  * result still on its way; an engine that cannot load leaves the estimates alone.
  */
@@ -39,24 +39,39 @@ export function useExactPages(
   engine: () => Promise<LayoutEngine> = defaultEngine,
   /** The script's own fields its pages follow (locked numbers and pages); the same object while they stay. */
   fields: ScriptFields = kNoFields,
+  /**
+   * When the elements shown last changed (`performance.now()`), if the caller knows: they are
+   * shown a frame or two after the keystroke, and the pause is counted from the keystroke.
+   */
+  changedAt: () => number | null = () => null,
 ): ExactPages | null {
   const [pages, setPages] = useState<ExactPages | null>(null);
   const latest = useRef(deliver);
   latest.current = deliver;
+  const changed = useRef(changedAt);
+  changed.current = changedAt;
+  const laidOnPaper = useRef(paper);
 
   useEffect(() => {
     let stale = false;
-    const timer = setTimeout(() => {
-      engine()
-        .then((layout) => layout.paginate(elements, { ...fields, paper }))
-        .then((result) => {
-          if (stale) return;
-          const exact = breaksOf(result);
-          setPages({ pages: exact.pages, paper });
-          latest.current(exact.breaks, result.eighths);
-        })
-        .catch(() => undefined);
-    }, kLayoutDelayMs);
+    const since = changed.current();
+    const paperChanged = laidOnPaper.current !== paper;
+    laidOnPaper.current = paper;
+    const waited = since === null || paperChanged ? 0 : Math.max(0, performance.now() - since);
+    const timer = setTimeout(
+      () => {
+        engine()
+          .then((layout) => layout.paginate(elements, { ...fields, paper }))
+          .then((result) => {
+            if (stale) return;
+            const exact = breaksOf(result);
+            setPages({ pages: exact.pages, paper });
+            latest.current(exact.breaks, result.eighths);
+          })
+          .catch(() => undefined);
+      },
+      kLayoutDelayMs - Math.min(waited, kLayoutDelayMs),
+    );
     return () => {
       stale = true;
       clearTimeout(timer);
