@@ -13,6 +13,7 @@
 #include "output_formats.h"
 #include "serve.h"
 #include "share.h"
+#include "spell_command.h"
 #include "translit_command.h"
 
 namespace {
@@ -81,6 +82,14 @@ int main(int argc, char** argv) {
       ->required();
   analyze_command->add_flag("--json", analyze.json, "Print the analysis as JSON");
 
+  SpellOptions spell;
+  CLI::App* spell_command = app.add_subcommand(
+      "spell", "List the misspelt words, each checked in its own language, with suggestions");
+  spell_command->add_option("INPUT", spell.input, "A .fountain, .fdx, .fennel or .txt file")
+      ->required();
+  spell_command->add_flag("--json", spell.json, "Print the words as JSON");
+  spell_command->add_option("--english", spell.english, "en_US (the default) or en_GB");
+
   ServeOptions serve;
   CLI::App* serve_command = app.add_subcommand(
       "serve",
@@ -142,6 +151,7 @@ int main(int argc, char** argv) {
   if (convert_command->parsed()) return run_convert(convert, std::cout, std::cerr);
   if (layout_command->parsed()) return run_layout(layout, std::cout, std::cerr);
   if (analyze_command->parsed()) return run_analyze(analyze, std::cout, std::cerr);
+  if (spell_command->parsed()) return run_spell(spell, std::cout, std::cerr);
   if (serve_command->parsed()) return run_serve(serve, std::cout, std::cerr);
   if (translit_command->parsed()) return run_translit(translit, std::cin, std::cout, std::cerr);
   if (share_command->parsed()) return run_share(share, std::cout, std::cerr);

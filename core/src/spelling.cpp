@@ -11,39 +11,40 @@
 
 #include "fennel/analysis.h"
 #include "fennel/text.h"
+#include "json_value.h"
 
 namespace fennel {
 namespace {
 
-enum class Script { Latin, Devanagari, Tamil, Telugu, Kannada, Malayalam, Other };
+enum class Writing { Latin, Devanagari, Tamil, Telugu, Kannada, Malayalam, Other };
 
-Script script_of(char32_t c) {
-  if (c < 0x0250 || (c >= 0x1e00 && c <= 0x1eff)) return Script::Latin;
-  if (c >= 0x0900 && c <= 0x097f) return Script::Devanagari;
-  if (c >= 0x0b80 && c <= 0x0bff) return Script::Tamil;
-  if (c >= 0x0c00 && c <= 0x0c7f) return Script::Telugu;
-  if (c >= 0x0c80 && c <= 0x0cff) return Script::Kannada;
-  if (c >= 0x0d00 && c <= 0x0d7f) return Script::Malayalam;
-  return Script::Other;
+Writing script_of(char32_t c) {
+  if (c < 0x0250 || (c >= 0x1e00 && c <= 0x1eff)) return Writing::Latin;
+  if (c >= 0x0900 && c <= 0x097f) return Writing::Devanagari;
+  if (c >= 0x0b80 && c <= 0x0bff) return Writing::Tamil;
+  if (c >= 0x0c00 && c <= 0x0c7f) return Writing::Telugu;
+  if (c >= 0x0c80 && c <= 0x0cff) return Writing::Kannada;
+  if (c >= 0x0d00 && c <= 0x0d7f) return Writing::Malayalam;
+  return Writing::Other;
 }
 
 // Each language here has a script of its own, so the script a word is written in names the
 // element's language when they agree, and the word's own language when they do not.
-std::string_view dictionary_of(Script script, std::string_view english) {
+std::string_view dictionary_of(Writing script, std::string_view english) {
   switch (script) {
-    case Script::Latin:
+    case Writing::Latin:
       return english;
-    case Script::Devanagari:
+    case Writing::Devanagari:
       return "hi";
-    case Script::Tamil:
+    case Writing::Tamil:
       return "ta";
-    case Script::Telugu:
+    case Writing::Telugu:
       return "te";
-    case Script::Kannada:
+    case Writing::Kannada:
       return "kn";
-    case Script::Malayalam:
+    case Writing::Malayalam:
       return "ml";
-    case Script::Other:
+    case Writing::Other:
       break;
   }
   return {};
@@ -78,7 +79,7 @@ struct Token {
   std::size_t from = 0;  // UTF-16
   std::size_t to = 0;
   std::string text;
-  Script script = Script::Other;
+  Writing script = Writing::Other;
   bool digits = false;
 };
 
@@ -104,14 +105,14 @@ std::vector<Token> tokens(std::string_view text) {
     const std::size_t units = c > 0xffff ? 2 : 1;
     const CharKind kind = kind_of(c);
     if (kind == CharKind::Letter || kind == CharKind::Mark || kind == CharKind::Digit) {
-      const Script script = script_of(c);
+      const Writing script = script_of(c);
       const bool joins =
-          kind != CharKind::Letter || word.script == script || word.script == Script::Other;
+          kind != CharKind::Letter || word.script == script || word.script == Writing::Other;
       if (open && !joins) finish();
       if (!open) {
         open = true;
         word.from = unit;
-        word.script = Script::Other;
+        word.script = Writing::Other;
       }
       if (kind == CharKind::Letter) word.script = script;
       if (pending_apostrophe > 0) {
@@ -204,6 +205,19 @@ std::vector<std::string> spelling_exemptions(const ElementList& elements, std::s
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<std::string> script_words(const Script& script) {
+  std::vector<std::string> out;
+  for (const ExtraField& field : script.extra) {
+    if (field.key != kScriptWordsKey) continue;
+    const std::optional<json::Value> value = json::parse(field.json);
+    if (!value || !value->is_array()) continue;
+    for (const json::Value& word : *value) {
+      if (word.is_string()) out.push_back(folded(word.get_ref<const std::string&>()));
+    }
+  }
   return out;
 }
 

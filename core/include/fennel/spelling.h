@@ -44,6 +44,11 @@ std::vector<SpellingWord> spelling_words(const Element& element, std::string_vie
 std::vector<std::string> spelling_exemptions(const ElementList& elements, std::string_view title,
                                              const std::optional<TitlePage>& title_page);
 
+// The script's own words, which the writer added: kept with it under this further key of the
+// document (the stored record and the project file carry it), an array of strings.
+inline constexpr std::string_view kScriptWordsKey = "words";
+std::vector<std::string> script_words(const Script& script);
+
 // Dictionaries by key, loaded from files, with each word's answer remembered.
 class Speller {
  public:
