@@ -38,7 +38,7 @@ endif
 # Of those, the type check reads the TypeScript and JSON files.
 WEB_INPUTS := web pulse vite.config.ts tsconfig.json package.json package-lock.json \
               node_modules/.package-lock.json CMakeLists.txt build/generated/engine \
-              build/wasm/core build/wasm/layout build/fonts
+              build/wasm/core build/wasm/layout build/fonts build/dictionaries
 WEB_STAMP := build/web-inputs.sha1
 TYPES_STAMP := build/typecheck-inputs.sha1
 

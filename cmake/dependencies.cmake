@@ -28,6 +28,30 @@ function(fennel_find_source_dir out name)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Hunspell is compiled from its Debian source package for both builds, so that the page and the
+# command suggest the same words in the same order. Its searches for suggestions stop after a
+# fixed time on the clock, which would make the answer depend on the machine and its load; here
+# the clock it reads stands still, and the searches end on their own limits alone.
+fennel_find_source_dir(HUNSPELL_SRC hunspell)
+file(GLOB HUNSPELL_SOURCES ${HUNSPELL_SRC}/src/hunspell/*.cxx)
+# It hashes words into an `unsigned long`: 64 bits natively, 32 in WebAssembly. The two builds
+# would then walk a dictionary in different orders and rank equally good suggestions
+# differently, so both compile a copy of that file whose hash is 32 bits wide.
+file(READ ${HUNSPELL_SRC}/src/hunspell/hashmgr.cxx hunspell_hashmgr)
+string(REPLACE "unsigned long hv = 0;" "unsigned int hv = 0;" hunspell_hashmgr_32
+               "${hunspell_hashmgr}")
+if(hunspell_hashmgr_32 STREQUAL hunspell_hashmgr)
+  message(FATAL_ERROR "Hunspell's word hash is no longer where the build expects it")
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/hunspell/hashmgr.cxx CONTENT "${hunspell_hashmgr_32}"
+     @ONLY)
+list(FILTER HUNSPELL_SOURCES EXCLUDE REGEX "/hashmgr\\.cxx$")
+list(APPEND HUNSPELL_SOURCES ${CMAKE_BINARY_DIR}/hunspell/hashmgr.cxx)
+add_library(fennel_hunspell STATIC ${HUNSPELL_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/hunspell_clock.c)
+target_include_directories(fennel_hunspell SYSTEM PUBLIC ${HUNSPELL_SRC}/src/hunspell)
+target_compile_definitions(fennel_hunspell PUBLIC HUNSPELL_STATIC PRIVATE clock=fennel_hunspell_clock)
+target_compile_options(fennel_hunspell PRIVATE -w -O2)
+
 if(NOT FENNEL_WASM)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
@@ -42,12 +66,6 @@ if(NOT FENNEL_WASM)
   target_link_libraries(fennel_harfbuzz INTERFACE PkgConfig::HARFBUZZ)
   add_library(fennel_zlib INTERFACE)
   target_link_libraries(fennel_zlib INTERFACE ZLIB::ZLIB)
-  # Linked statically: the command keeps its short list of shared libraries.
-  pkg_check_modules(HUNSPELL REQUIRED hunspell)
-  find_library(HUNSPELL_ARCHIVE NAMES libhunspell-${HUNSPELL_VERSION}.a libhunspell.a REQUIRED)
-  add_library(fennel_hunspell INTERFACE)
-  target_include_directories(fennel_hunspell SYSTEM INTERFACE ${HUNSPELL_INCLUDE_DIRS})
-  target_link_libraries(fennel_hunspell INTERFACE ${HUNSPELL_ARCHIVE})
 else()
   fennel_find_source_dir(UTF8PROC_SRC utf8proc)
   add_library(fennel_utf8proc STATIC ${UTF8PROC_SRC}/utf8proc.c)
@@ -60,14 +78,6 @@ else()
   target_include_directories(fennel_pugixml SYSTEM PUBLIC ${PUGIXML_SRC}/src)
   target_compile_definitions(fennel_pugixml PUBLIC PUGIXML_NO_XPATH PUGIXML_NO_EXCEPTIONS)
   target_compile_options(fennel_pugixml PRIVATE -w -Oz)
-
-  # Dictionaries reach it as files in the module's memory file system.
-  fennel_find_source_dir(HUNSPELL_SRC hunspell)
-  file(GLOB HUNSPELL_SOURCES ${HUNSPELL_SRC}/src/hunspell/*.cxx)
-  add_library(fennel_hunspell STATIC ${HUNSPELL_SOURCES})
-  target_include_directories(fennel_hunspell SYSTEM PUBLIC ${HUNSPELL_SRC}/src/hunspell)
-  target_compile_definitions(fennel_hunspell PUBLIC HUNSPELL_STATIC)
-  target_compile_options(fennel_hunspell PRIVATE -w -O2)
 
   fennel_find_source_dir(ZLIB_SRC zlib)
   file(GLOB ZLIB_SOURCES ${ZLIB_SRC}/*.c)

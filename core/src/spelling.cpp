@@ -260,7 +260,8 @@ std::vector<std::string> Speller::suggest(const std::string& key, const std::str
 
 SpellingCheck check_spelling(Speller& speller, const ElementList& elements,
                              const std::vector<std::string>& exempt, std::string_view english) {
-  const std::unordered_set<std::string> never(exempt.begin(), exempt.end());
+  std::unordered_set<std::string> never;
+  for (const std::string& word : exempt) never.insert(folded(word));
   auto is_exempt = [&never](const std::string& word) {
     std::string key = folded(word);
     if (never.count(key) > 0) return true;

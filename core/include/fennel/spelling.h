@@ -89,7 +89,7 @@ struct SpellingCheck {
   std::vector<std::string> missing;
 };
 
-// Words in `exempt` (compared folded to lower case, and without a possessive 's) are never
+// Words in `exempt` (compared folded to lower case, also without a possessive 's) are never
 // marked. Character cues are names and are not checked.
 SpellingCheck check_spelling(Speller& speller, const ElementList& elements,
                              const std::vector<std::string>& exempt, std::string_view english);
