@@ -39,6 +39,12 @@ import {
   setNativeDigits,
   translitPlugin,
 } from './translit';
+import {
+  recheckSpelling,
+  spellingDecorations,
+  spellingPlugin,
+  type SpellingContext,
+} from './spelling';
 
 export const kHistoryDepth = 100;
 export const kHistoryGroupMs = 500;
@@ -65,6 +71,8 @@ export interface EditorCallbacks {
   onChange?: ChangeCallback;
   suggestionKey?: (key: SuggestionKey) => boolean;
   typewriter?: () => boolean;
+  /** What spelling needs from the screen; absent or null, no word is marked. */
+  spelling?: () => SpellingContext | null;
 }
 
 export interface ElementEditorOptions {
@@ -112,13 +120,19 @@ export class ElementEditor {
       find.findPlugin(),
       history({ depth: kHistoryDepth, newGroupDelay: kHistoryGroupMs }),
       placeholderPlugin(),
+      spellingPlugin(() => this.callbacks().spelling?.() ?? null),
       this.suggestionKeys(),
       finishPendingWord(),
       elementKeymap(),
       baseKeys(),
       documentEnds(),
       drawnDecorations(
-        [presentationMarkDecorations, find.findDecorations, placeholderDecorations],
+        [
+          presentationMarkDecorations,
+          find.findDecorations,
+          placeholderDecorations,
+          spellingDecorations,
+        ],
         () => this.window?.shown() ?? null,
       ),
     );
@@ -177,6 +191,10 @@ export class ElementEditor {
   setType = (type: ElementType) => this.run(setType(type));
   toggleDual = () => this.run(toggleDual);
   setLanguage = (lang: string | null) => this.run(setLanguage(lang));
+  /** After a change of the spelling settings or of the script's own words. */
+  recheckSpelling = () => {
+    if (!this.destroyed) recheckSpelling(this.view);
+  };
   undo = () => this.run(undo);
   redo = () => this.run(redo);
 

@@ -24,7 +24,11 @@ import { storeHistory } from '../safety/versions';
 import {
   applyView,
   kNumbersKey,
+  kSpellingKey,
   kTypewriterKey,
+  readEnglish,
+  readSpelling,
+  storeEnglish,
   readPaper,
   readSwitch,
   startView,
@@ -87,6 +91,8 @@ export function Root({ store, win }: { store: Store; win: Window }) {
   const [numbers, setNumbersState] = useState(() => readSwitch(store, kNumbersKey));
   const [typewriter, setTypewriterState] = useState(() => readSwitch(store, kTypewriterKey));
   const [paper, setPaperState] = useState(() => readPaper(store));
+  const [spelling, setSpellingState] = useState(() => readSpelling(store));
+  const [english, setEnglishState] = useState(() => readEnglish(store));
 
   useLayoutEffect(() => {
     applyView(win.document, view, numbers, typewriter);
@@ -216,6 +222,16 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     setPaper: (next) => {
       storePaper(store, next);
       setPaperState(next);
+    },
+    spelling,
+    setSpelling: (on) => {
+      storeSwitch(store, kSpellingKey, on);
+      setSpellingState(on);
+    },
+    english,
+    setEnglish: (next) => {
+      storeEnglish(store, next);
+      setEnglishState(next);
     },
     update: updateLine(update, () => updates.act(update)),
   };

@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { kAppVersion } from './about';
 import { markEscapeHandled } from './escape';
 import type { ViewProps } from './viewProps';
-import { FRAMES, MODES, PAPERS, THEMES, type FrameId, type ModeId } from './view';
+import { ENGLISHES, FRAMES, MODES, PAPERS, THEMES, type FrameId, type ModeId } from './view';
 
 function Swatch({ ground, accent }: { ground: string | null; accent: string | null }) {
   if (!ground || !accent) return <span class="swatch swatch-auto" aria-hidden="true" />;
@@ -187,6 +187,34 @@ export function ViewMenu(props: ViewProps) {
                     onChange={() => props.setPaper(paper.id)}
                   />{' '}
                   {paper.label}
+                </label>
+              ))}
+            </span>
+          </div>
+          <div class="menu-heading" role="presentation">
+            Spelling
+          </div>
+          <PageSwitch
+            label="Spelling"
+            note="Misspelt words underlined, each in its own language"
+            on={props.spelling}
+            set={props.setSpelling}
+          />
+          <div class="menu-choice menu-paper" role="radiogroup" aria-label="English spelling">
+            <span class="choice-text">
+              <span class="choice-label">English</span>
+              <span class="choice-note">The dictionary Latin letters are checked in</span>
+            </span>
+            <span class="paper-choices">
+              {ENGLISHES.map((english) => (
+                <label key={english.id}>
+                  <input
+                    type="radio"
+                    name="view-english"
+                    checked={props.english === english.id}
+                    onChange={() => props.setEnglish(english.id)}
+                  />{' '}
+                  {english.label}
                 </label>
               ))}
             </span>

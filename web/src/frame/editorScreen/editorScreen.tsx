@@ -46,6 +46,7 @@ import {
 import { useExactPages } from './useExactPages';
 import { useCursor, useCursorStore, type Cursor } from './cursor';
 import { useAfterPaint } from './afterPaint';
+import { useScriptWords } from './useScriptWords';
 import { PadSheet } from './padSheet';
 import { useSheet } from './sheet';
 import { TitlePageSheet, withField } from './titlePageSheet';
@@ -314,6 +315,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const elements = live.shown;
   const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
   const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
+  const scriptWords = useScriptWords(initial.extra);
   const cursor = useCursorStore();
   // The suggestion list's key hook as last drawn, for the editors to offer their keys to.
   const suggestionKeyOf = useRef<(key: SuggestionKey) => boolean>(() => false);
@@ -323,6 +325,8 @@ export function EditorScreen(props: EditorScreenProps) {
   const [drawerShown, setDrawerShown] = useState(false);
   const editor = useRef<ElementEditor | null>(null);
   const padEditor = useRef<ElementEditor | null>(null);
+  // The editor reads the settings at each check; a change of them checks the script again.
+  useEffect(() => editor.current?.recheckSpelling(), [props.spelling, props.english]);
   const chooser = useRef<FileChooserHandle>(null);
   const platform = useMemo(() => detectPlatform(), []);
   const [historyOpen, setHistoryOpen] = useState(false);
@@ -339,8 +343,8 @@ export function EditorScreen(props: EditorScreenProps) {
   const summonFind = () => setFindSummons((n) => n + 1);
 
   const script = useMemo<ScriptDocument>(
-    () => ({ ...initial, title, elements, pad, titlePage }),
-    [initial, title, elements, pad, titlePage],
+    () => ({ ...initial, title, elements, pad, titlePage, extra: scriptWords.extra }),
+    [initial, title, elements, pad, titlePage, scriptWords.extra],
   );
   // The title, the pad and the title page are shown as they change; only the script's
   // elements can be ahead of `script`. The same object comes back while nothing has changed.
@@ -737,6 +741,17 @@ export function EditorScreen(props: EditorScreenProps) {
             autofocus
             typewriter={() => props.typewriter}
             suggestionKey={suggestionKey}
+            spelling={() =>
+              props.spelling
+                ? {
+                    english: props.english,
+                    title,
+                    titlePage,
+                    words: scriptWords.words,
+                    addWord: scriptWords.addWord,
+                  }
+                : null
+            }
             onReady={(handle) => {
               editor.current = handle;
             }}
