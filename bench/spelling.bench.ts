@@ -7,13 +7,18 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { bench, describe } from 'vitest';
-import { readFountainFile, spellCheck, spellExemptions, spellLoad } from '../web/src/engine';
-import { startEngine } from '../web/src/editor/testing';
+import {
+  initEngineForNode,
+  readFountainFile,
+  spellCheck,
+  spellExemptions,
+  spellLoad,
+} from '../web/src/engine';
 
 const path = process.env.FENNEL_BENCH_SCRIPT;
 if (!path) throw new Error('set FENNEL_BENCH_SCRIPT to a Fountain file');
-await startEngine();
 const root = resolve(import.meta.dirname, '..');
+await initEngineForNode(readFileSync(join(root, 'build/wasm/core/fennel_core.wasm')));
 const { elements, title, titlePage } = readFountainFile(readFileSync(path, 'utf8'));
 
 const row = (name: string, ms: number) =>

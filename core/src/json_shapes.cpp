@@ -133,13 +133,18 @@ Value title_page_value(const TitlePage& page) {
 
 Sidecar sidecar_from(const Value& value) {
   Sidecar sidecar;
-  const Value* lang = member(value, "lang");
-  if (lang == nullptr || !lang->is_object()) return sidecar;
-  for (const auto& [key, code] : lang->items()) {
-    const auto position = position_from_key(key);
-    if (!position || !code.is_string()) continue;
-    const auto& text = code.get_ref<const std::string&>();
-    if (!text.empty()) sidecar.lang[*position] = text;
+  if (const Value* lang = member(value, "lang"); lang != nullptr && lang->is_object()) {
+    for (const auto& [key, code] : lang->items()) {
+      const auto position = position_from_key(key);
+      if (!position || !code.is_string()) continue;
+      const auto& text = code.get_ref<const std::string&>();
+      if (!text.empty()) sidecar.lang[*position] = text;
+    }
+  }
+  if (const Value* words = member(value, "words"); words != nullptr && words->is_array()) {
+    for (const Value& word : *words) {
+      if (word.is_string()) sidecar.words.push_back(word.get<std::string>());
+    }
   }
   return sidecar;
 }
@@ -150,6 +155,7 @@ Value sidecar_value(const Sidecar& sidecar) {
   Value v = Value::object();
   v["version"] = 1;
   v["lang"] = std::move(lang);
+  if (!sidecar.words.empty()) v["words"] = sidecar.words;
   return v;
 }
 

@@ -215,7 +215,7 @@ std::vector<std::string> script_words(const Script& script) {
     const std::optional<json::Value> value = json::parse(field.json);
     if (!value || !value->is_array()) continue;
     for (const json::Value& word : *value) {
-      if (word.is_string()) out.push_back(folded(word.get_ref<const std::string&>()));
+      if (word.is_string()) out.push_back(word.get<std::string>());
     }
   }
   return out;

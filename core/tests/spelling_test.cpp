@@ -6,6 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "fennel/fountain.h"
+#include "fennel/json_shapes.h"
+#include "fennel/project.h"
+
 namespace fennel {
 namespace {
 
@@ -136,6 +140,25 @@ TEST(Spelling, DictionariesNotLoadedAreReportedNotGuessed) {
   ASSERT_EQ(check.misspelt.size(), 1u);
   EXPECT_EQ(check.misspelt[0].word, "recieving");
   EXPECT_FALSE(english_only.load(FENNEL_DICTIONARY_DIR "/nowhere", "x.aff", "x.dic"));
+}
+
+TEST(Spelling, TheScriptsOwnWordsTravelWithIt) {
+  Script script;
+  script.title = "Night";
+  script.elements = {el(T::Action, "Zorblax waits.")};
+  script.extra = {ExtraField{"words", R"(["Zorblax","Kaayal"])"}};
+  const std::vector<std::string> words{"Zorblax", "Kaayal"};
+
+  const std::optional<ProjectFile> file =
+      read_project_file(write_project_file(script, "id-1", {}, "2026-01-01T00:00:00.000Z"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(script_words(file->script), words);
+
+  Sidecar sidecar = write_fountain_body(script.elements).sidecar;
+  const std::string without = sidecar_json(sidecar);
+  EXPECT_EQ(without, R"({"version":1,"lang":{}})");
+  sidecar.words = script_words(script);
+  EXPECT_EQ(read_sidecar_json(sidecar_json(sidecar)).words, words);
 }
 
 }  // namespace

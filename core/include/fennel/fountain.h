@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fennel/model.h"
 
@@ -16,6 +17,8 @@ namespace fennel {
 // Languages travel beside the text, keyed by element position counted from 0.
 struct Sidecar {
   std::map<std::size_t, std::string> lang;
+  // The script's own spelling words, where the body text carries a whole script (a share).
+  std::vector<std::string> words;
 };
 
 struct FountainBody {

@@ -45,7 +45,8 @@ std::vector<std::string> spelling_exemptions(const ElementList& elements, std::s
                                              const std::optional<TitlePage>& title_page);
 
 // The script's own words, which the writer added: kept with it under this further key of the
-// document (the stored record and the project file carry it), an array of strings.
+// document (the stored record and the project file carry it, a share its sidecar), an array of
+// strings, as the writer added them.
 inline constexpr std::string_view kScriptWordsKey = "words";
 std::vector<std::string> script_words(const Script& script);
 

@@ -105,6 +105,8 @@ export interface ScriptDocument {
 export interface Sidecar {
   version: 1;
   lang: Record<string, string>;
+  /** The script's own spelling words, where the body text carries a whole script (a share). */
+  words?: string[];
 }
 
 /** Fountain body text with its language map. */
