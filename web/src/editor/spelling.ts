@@ -35,6 +35,11 @@ export const kSpellPauseMs = 600;
 /** Elements checked in one idle slice: a few milliseconds of engine time. */
 const kSliceElements = 150;
 const kLongPressMs = 550;
+/**
+ * Handing a dictionary to the engine holds the page for a while (Malayalam's is five
+ * megabytes), so it waits until the writer has rested from typing this long.
+ */
+const kRestBeforeLoadMs = 1500;
 const kMenuSuggestions = 5;
 
 type Meta =
@@ -93,6 +98,8 @@ class SpellChecker {
   private menu: HTMLElement | null = null;
   private press: ReturnType<typeof setTimeout> | null = null;
   private destroyed = false;
+  private lastTyped = 0;
+  private loadWait: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
     private view: EditorView,
@@ -104,6 +111,7 @@ class SpellChecker {
   update(view: EditorView, previous: EditorState): void {
     this.view = view;
     if (view.state.doc === previous.doc) return;
+    this.lastTyped = performance.now();
     const before = previous.doc;
     const after = view.state.doc;
     const $head = view.state.selection.$head;
@@ -133,6 +141,7 @@ class SpellChecker {
     this.destroyed = true;
     this.cancelFull?.();
     if (this.pause) clearTimeout(this.pause);
+    if (this.loadWait) clearTimeout(this.loadWait);
     this.closeMenu();
   }
 
@@ -211,7 +220,15 @@ class SpellChecker {
   }
 
   private fetch(missing: Set<string>): void {
-    if (missing.size === 0) return;
+    if (missing.size === 0 || this.loadWait) return;
+    const rested = performance.now() - this.lastTyped;
+    if (rested < kRestBeforeLoadMs) {
+      this.loadWait = setTimeout(() => {
+        this.loadWait = null;
+        this.fetch(missing);
+      }, kRestBeforeLoadMs - rested);
+      return;
+    }
     void Promise.all([...missing].map((dictionary) => loadDictionary(dictionary))).then(
       (loaded) => {
         if (!this.destroyed && loaded.some(Boolean)) this.scheduleFull();
