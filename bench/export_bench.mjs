@@ -13,7 +13,8 @@ import {
 } from '../tests/e2e/harness.mjs';
 
 const kBudgetMs = 16;
-const kFirstExportBudgetMs = 1500;
+const kFirstExportBudgetMs = 400;
+const kSecondExportBudgetMs = 150;
 /** An export takes a few hundred milliseconds, so the keystrokes are gathered over several. */
 const kTypedExports = 10;
 
@@ -30,6 +31,8 @@ try {
   await withoutSavePicker(app);
   const { page } = await openPage(app);
   await openFountain(page, 'feature.fountain', text);
+  // A long script is drawn in slices; the count is of the whole of it.
+  await page.waitForFunction(() => !document.querySelector('[data-status="opening"]'));
   const elements = await page.locator('.ProseMirror .el').count();
 
   // Presses Export and, when asked, types while the PDF is made, until the file is saved.
@@ -90,6 +93,7 @@ try {
   });
   const warm = [];
   for (let i = 0; i < kTypedExports; i++) warm.push((await run({ typing: true })).ms);
+  const second = warm[0];
   warm.sort((a, b) => a - b);
   const samples = (await page.evaluate(() => window.__samples)).sort((a, b) => a - b);
   const at = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
@@ -101,6 +105,7 @@ try {
     `${cold.ms} ms`,
     `budget ${kFirstExportBudgetMs} ms, ${cold.size} bytes`,
   );
+  row(`Export to saved, second`, `${second} ms`, `budget ${kSecondExportBudgetMs} ms`);
   row(`Export to saved, again, median of ${warm.length}`, `${warm[warm.length >> 1]} ms`);
   row(`keystroke to paint during it, median (${samples.length})`, `${at(0.5).toFixed(2)} ms`);
   row('keystroke to paint during it, p95', `${at(0.95).toFixed(2)} ms`, `budget ${kBudgetMs} ms`);

@@ -36,6 +36,17 @@ std::string format_size(const benchmark::BenchmarkReporter::Run& run) {
   return buffer;
 }
 
+// A whole-process figure measured against the peer converter's time on a script of the
+// same length (its "peer_ms" counter): the ratio, which the budget holds under 0.03.
+std::string format_peer(const benchmark::BenchmarkReporter::Run& run, double ms) {
+  auto peer = run.counters.find("peer_ms");
+  if (peer == run.counters.end() || peer->second.value <= 0) return {};
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, "  (%.3fx the peer converter's %.2f s)",
+                ms / peer->second.value, peer->second.value / 1000);
+  return buffer;
+}
+
 class TableReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context& context) override {
@@ -78,11 +89,27 @@ class TableReporter : public benchmark::BenchmarkReporter {
       double limit = budget->second.value;
       bool within = ms < limit;
       if (!within) ++over_;
-      std::printf("%-44s %14s %14s  %s%s\n", name.c_str(), format_ms(ms).c_str(),
+      std::printf("%-44s %14s %14s  %s%s%s\n", name.c_str(), format_ms(ms).c_str(),
                   format_budget(limit).c_str(), within ? "ok" : "OVER BUDGET",
-                  format_size(run).c_str());
+                  format_size(run).c_str(), format_peer(run, ms).c_str());
+      report_count(run);
     }
     std::fflush(stdout);
+  }
+
+  // The counted figure a benchmark carries beside its time, on a line of its own.
+  void report_count(const Run& run) {
+    auto count = run.counters.find(kCountCounter);
+    auto most = run.counters.find(kCountBudgetCounter);
+    if (count == run.counters.end() || most == run.counters.end()) return;
+    bool within = count->second.value <= most->second.value;
+    if (!within) ++over_;
+    char value[32];
+    char budget[32];
+    std::snprintf(value, sizeof value, "%.0f", count->second.value);
+    std::snprintf(budget, sizeof budget, "at most %.0f", most->second.value);
+    std::printf("%-44s %14s %14s  %s\n", ("  " + run.report_label).c_str(), value, budget,
+                within ? "ok" : "OVER BUDGET");
   }
 
   void Finalize() override {

@@ -1,6 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,8 +9,7 @@
 #include "fennel/engine.h"
 #include "fennel/pdf.h"
 #include "generate.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace fennel {
 namespace {
@@ -43,20 +40,15 @@ BENCHMARK(pdf_native)->Name("PDF, native")->Unit(benchmark::kMillisecond);
 // The whole command, as a person runs it: start, read the fonts, shape every word, write.
 // The time is the child's: this process's own processor time stays near zero, so the
 // library runs it until the wall clock's limit, and the table prints wall time.
-void convert_process(benchmark::State& state, bool english_only) {
+void convert_process(benchmark::State& state, ScriptShape shape, double budget_ms) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("fennel-bench-" + std::to_string(static_cast<long>(getpid())));
   std::filesystem::create_directories(folder);
   const std::string input = (folder / "script.fountain").string();
   const std::string output = (folder / "script.pdf").string();
-  std::ofstream(input, std::ios::binary) << generate_fountain({.english_only = english_only});
-  char* argv[] = {const_cast<char*>(FENNEL_PROGRAM), const_cast<char*>("convert"),
-                  const_cast<char*>(input.c_str()), const_cast<char*>(output.c_str()), nullptr};
+  std::ofstream(input, std::ios::binary) << generate_fountain(shape);
   for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, FENNEL_PROGRAM, nullptr, nullptr, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!convert_in_a_process(input, output)) {
       state.SkipWithError("fennel convert failed");
       break;
     }
@@ -65,13 +57,26 @@ void convert_process(benchmark::State& state, bool english_only) {
   const auto size = std::filesystem::file_size(output, error);
   if (!error) state.counters["bytes"] = static_cast<double>(size);
   std::filesystem::remove_all(folder);
-  set_budget(state, 100.0);
+  set_budget(state, budget_ms);
 }
-BENCHMARK_CAPTURE(convert_process, reference, false)
+BENCHMARK_CAPTURE(convert_process, reference, ScriptShape{}, 100.0)
     ->Name("fennel convert script.fountain script.pdf")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(convert_process, english, true)
+BENCHMARK_CAPTURE(convert_process, english, ScriptShape{.english_only = true}, 100.0)
     ->Name("fennel convert, English only")
+    ->Unit(benchmark::kMillisecond);
+
+// The peer converter's time for Big Fish (128 pages of English) to PDF on this machine's
+// class, whole process, as it was measured when this figure was set (our 112 ms then was
+// 0.055 of it). The file itself is not ours to carry: an English script generated to the
+// same 128 pages stands in for it.
+constexpr double kPeerBigFishMs = 2036;
+void big_fish_process(benchmark::State& state) {
+  convert_process(state, ScriptShape{.scenes = 135, .english_only = true}, 0.03 * kPeerBigFishMs);
+  state.counters["peer_ms"] = kPeerBigFishMs;
+}
+BENCHMARK(big_fish_process)
+    ->Name("Big Fish-length script to PDF, whole process")
     ->Unit(benchmark::kMillisecond);
 #endif
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "atomic_file.h"
+#include "fennel/files.h"
 #include "fennel/json_shapes.h"
 #include "fennel/open_text.h"
 #include "fennel/record.h"

@@ -52,12 +52,6 @@ std::string default_web_root() {
   return folder_beside_program("web", "build/web");
 }
 
-std::string default_data_folder() {
-  if (const auto data_home = environment("XDG_DATA_HOME")) return *data_home + "/fennel";
-  if (const auto home = environment("HOME")) return *home + "/.local/share/fennel";
-  return ".local/share/fennel";
-}
-
 int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   namespace fs = std::filesystem;
   const std::string root_text = options.root.value_or(default_web_root());

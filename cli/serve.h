@@ -24,9 +24,6 @@ struct ServeOptions {
 // The folder the page is served from when no --root is given: <bin>/../web.
 std::string default_web_root();
 
-// "fennel" under $XDG_DATA_HOME, or under ~/.local/share.
-std::string default_data_folder();
-
 // Serves until the process is stopped; returns only when it cannot start.
 int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
 

@@ -186,9 +186,16 @@ int run_share(const ShareOptions& options, std::ostream& out, std::ostream& err)
     case 413:
       err << "fennel: the script is too large to share (1 MiB at most)\n";
       return kExitFailure;
-    default:
-      err << "fennel: " << service << " answered " << response.result_int() << '\n';
+    default: {
+      // The service says why in {"reason": ...}; an answer from anything else has no such field.
+      const auto answer = nlohmann::json::parse(response.body(), nullptr, false);
+      const bool has_reason =
+          answer.is_object() && answer.contains("reason") && answer["reason"].is_string();
+      err << "fennel: " << service << " answered " << response.result_int();
+      if (has_reason) err << ": " << answer["reason"].get<std::string>();
+      err << '\n';
       return kExitFailure;
+    }
   }
 }
 

@@ -28,6 +28,38 @@ function(fennel_find_source_dir out name)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# HarfBuzz is compiled from its source package for every build, native too: Debian's shared
+# library brings GLib, FreeType and Graphite into each process that shapes, and their loading
+# costs the command more than a short script's whole conversion. One compilation for both
+# builds also keeps their shaping, and so their PDFs, the same. Only what the carried fonts
+# use is compiled in: they are TrueType outlines without variations, colour, bitmaps, math
+# or AAT tables, and a subset leaves their shaping tables behind.
+fennel_find_source_dir(HARFBUZZ_SRC harfbuzz)
+add_library(fennel_harfbuzz STATIC ${HARFBUZZ_SRC}/src/harfbuzz-subset.cc)
+target_include_directories(fennel_harfbuzz SYSTEM PUBLIC ${HARFBUZZ_SRC}/src)
+target_compile_options(fennel_harfbuzz PRIVATE -w -fno-exceptions -fno-rtti)
+target_compile_definitions(fennel_harfbuzz PRIVATE HB_NO_CFF HB_NO_VAR HB_NO_COLOR HB_NO_BITMAP
+                                                   HB_NO_MATH HB_NO_AAT HB_NO_SUBSET_LAYOUT)
+
+# libdeflate compresses the PDF's page contents, several times faster than zlib at the same
+# size. The native build links Debian's static library; WebAssembly compiles the same
+# version's compressor from the source package. Its output depends only on the version and
+# the level, so both builds write the same bytes.
+if(NOT FENNEL_WASM)
+  find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+  find_library(LIBDEFLATE_LIBRARY NAMES libdeflate.a REQUIRED)
+  add_library(fennel_deflate INTERFACE)
+  target_include_directories(fennel_deflate SYSTEM INTERFACE ${LIBDEFLATE_INCLUDE_DIR})
+  target_link_libraries(fennel_deflate INTERFACE ${LIBDEFLATE_LIBRARY})
+else()
+  fennel_find_source_dir(LIBDEFLATE_SRC libdeflate)
+  add_library(fennel_deflate STATIC ${LIBDEFLATE_SRC}/lib/deflate_compress.c
+                                    ${LIBDEFLATE_SRC}/lib/zlib_compress.c
+                                    ${LIBDEFLATE_SRC}/lib/adler32.c ${LIBDEFLATE_SRC}/lib/utils.c)
+  target_include_directories(fennel_deflate SYSTEM PUBLIC ${LIBDEFLATE_SRC})
+  target_compile_options(fennel_deflate PRIVATE -w -O2)
+endif()
+
 # Hunspell is compiled from its Debian source package for both builds, so that the page and the
 # command suggest the same words in the same order. Its searches for suggestions stop after a
 # fixed time on the clock, which would make the answer depend on the machine and its load; here
@@ -54,18 +86,18 @@ target_compile_options(fennel_hunspell PRIVATE -w -O2)
 
 if(NOT FENNEL_WASM)
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
-  pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz harfbuzz-subset)
-  find_package(ZLIB REQUIRED)
-  pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
-  add_library(fennel_pugixml INTERFACE)
-  target_link_libraries(fennel_pugixml INTERFACE PkgConfig::PUGIXML)
+  # The command links the small C and C++ libraries statically, so that starting it loads
+  # only the C and C++ runtimes.
+  find_library(UTF8PROC_LIBRARY NAMES libutf8proc.a REQUIRED)
+  find_path(UTF8PROC_INCLUDE_DIR utf8proc.h REQUIRED)
   add_library(fennel_utf8proc INTERFACE)
-  target_link_libraries(fennel_utf8proc INTERFACE PkgConfig::UTF8PROC)
-  add_library(fennel_harfbuzz INTERFACE)
-  target_link_libraries(fennel_harfbuzz INTERFACE PkgConfig::HARFBUZZ)
-  add_library(fennel_zlib INTERFACE)
-  target_link_libraries(fennel_zlib INTERFACE ZLIB::ZLIB)
+  target_include_directories(fennel_utf8proc SYSTEM INTERFACE ${UTF8PROC_INCLUDE_DIR})
+  target_link_libraries(fennel_utf8proc INTERFACE ${UTF8PROC_LIBRARY})
+  find_library(PUGIXML_LIBRARY NAMES libpugixml.a REQUIRED)
+  find_path(PUGIXML_INCLUDE_DIR pugixml.hpp REQUIRED)
+  add_library(fennel_pugixml INTERFACE)
+  target_include_directories(fennel_pugixml SYSTEM INTERFACE ${PUGIXML_INCLUDE_DIR})
+  target_link_libraries(fennel_pugixml INTERFACE ${PUGIXML_LIBRARY})
 else()
   fennel_find_source_dir(UTF8PROC_SRC utf8proc)
   add_library(fennel_utf8proc STATIC ${UTF8PROC_SRC}/utf8proc.c)
@@ -79,22 +111,7 @@ else()
   target_compile_definitions(fennel_pugixml PUBLIC PUGIXML_NO_XPATH PUGIXML_NO_EXCEPTIONS)
   target_compile_options(fennel_pugixml PRIVATE -w -Oz)
 
-  fennel_find_source_dir(ZLIB_SRC zlib)
-  file(GLOB ZLIB_SOURCES ${ZLIB_SRC}/*.c)
-  list(FILTER ZLIB_SOURCES EXCLUDE REGEX "(example|minigzip|gz[a-z]+)\\.c$")
-  add_library(fennel_zlib STATIC ${ZLIB_SOURCES})
-  target_include_directories(fennel_zlib SYSTEM PUBLIC ${ZLIB_SRC})
-  target_compile_options(fennel_zlib PRIVATE -w -DHAVE_UNISTD_H)
-
-  # The subsetter's amalgamation holds the whole shaping library as well.
-  fennel_find_source_dir(HARFBUZZ_SRC harfbuzz)
-  add_library(fennel_harfbuzz STATIC ${HARFBUZZ_SRC}/src/harfbuzz-subset.cc)
-  target_include_directories(fennel_harfbuzz SYSTEM PUBLIC ${HARFBUZZ_SRC}/src)
-  target_compile_options(fennel_harfbuzz PRIVATE -w -fno-exceptions -fno-rtti -Oz)
-  # Only what the carried fonts use is compiled in: they are TrueType outlines without
-  # variations, colour, bitmaps, math or AAT tables, and a subset leaves their shaping
-  # tables behind. The rest would only make the module the page downloads larger.
-  target_compile_definitions(fennel_harfbuzz PRIVATE HB_NO_MT HB_NO_CFF HB_NO_VAR HB_NO_COLOR
-                                                     HB_NO_BITMAP HB_NO_MATH HB_NO_AAT
-                                                     HB_NO_SUBSET_LAYOUT)
+  # The page's module is downloaded: the shaper is built for size, and without threads.
+  target_compile_options(fennel_harfbuzz PRIVATE -Oz)
+  target_compile_definitions(fennel_harfbuzz PRIVATE HB_NO_MT)
 endif()

@@ -7,6 +7,10 @@
 // paginate and pdf answer an empty block when the text needs fonts the engine has not
 // been given yet; fennel_layout_fonts_wanted names their files, the page hands each in
 // with fennel_layout_add_font (or reports it unavailable) and asks again.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -179,8 +183,15 @@ std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* element
   return block(out);
 }
 
+#ifdef __EMSCRIPTEN__
+// The worker hands the page each page number as it is laid out, while the PDF is still being made.
+EM_JS(void, fennel_pdf_page_laid_out, (int page), {
+  if (Module['onPdfPage']) Module['onPdfPage'](page);
+});
+#endif
+
 // Options: title, titlePage, numbers, paper, compress (only false turns compression off).
-// Answers the PDF file.
+// Answers the PDF file; each script page laid out on the way is told to the module's onPdfPage.
 std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, const char* options) {
   using namespace fennel;
   Json json = parse(options);
@@ -200,6 +211,9 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
   pdf_options.paper = paper_of(json);
   const ElementList list = read_element_list_json(elements);
   if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page)) return block({});
+#ifdef __EMSCRIPTEN__
+  pdf_options.on_page = [](int page) { fennel_pdf_page_laid_out(page); };
+#endif
   return block(make_pdf(*handle->engine, list, pdf_options));
 }
 

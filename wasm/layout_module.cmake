@@ -1,4 +1,4 @@
-# layout: shaper, page layout and PDF writer, with HarfBuzz and zlib compiled in. Large;
+# layout: shaper, page layout and PDF writer, with HarfBuzz and libdeflate compiled in. Large;
 # the page loads it on first need and runs it in a worker. Included by CMakeLists.txt
 # after the flags every module shares.
 add_executable(fennel_layout_wasm ${CMAKE_CURRENT_LIST_DIR}/layout_bindings.cpp)

@@ -14,6 +14,10 @@ namespace fennel {
 
 namespace {
 
+// The paragraph attribute naming the title page field of a line fennel wrote.
+constexpr std::string_view kFieldAttribute = "FennelField";
+constexpr std::string_view kTitleField = "Title";
+
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -109,6 +113,9 @@ struct ParagraphForm {
   std::string_view alignment;
   bool new_page = false;
   std::optional<std::string> number;  // a heading's written scene number
+  // The title page field a line belongs to, so that the file reads back into the same
+  // fields; Final Draft itself keeps its title page as free lines.
+  std::string_view field;
 };
 
 void append_paragraph(std::string& out, std::size_t indent, std::string_view type,
@@ -129,6 +136,13 @@ void append_paragraph(std::string& out, std::size_t indent, std::string_view typ
     out += '"';
   }
   if (form.new_page) out += " StartsNewPage=\"Yes\"";
+  if (!form.field.empty()) {
+    out += ' ';
+    out += kFieldAttribute;
+    out += "=\"";
+    append_escaped(out, form.field);
+    out += '"';
+  }
   out += ">\n";
   out.append(indent + 2, ' ');
   if (text.empty()) {
@@ -141,42 +155,49 @@ void append_paragraph(std::string& out, std::size_t indent, std::string_view typ
   out += "</Paragraph>\n";
 }
 
-// A title page value as Final Draft shows it: its marks turned into styles.
-void append_title_paragraph(std::string& out, std::string_view alignment, std::string_view line) {
+// A title page line as Final Draft shows it: its marks turned into styles.
+void append_title_paragraph(std::string& out, std::string_view alignment, std::string_view field,
+                            std::string_view line) {
   Printer printer({false, false});
   PrintedElement printed =
       printer.next(Element{ElementType::Dialogue, std::string(line), {}, false, {}});
   if (!is_printed(printed.role)) return;
-  append_paragraph(out, 4, "General", {alignment, false}, printed.text, printed.styles);
+  append_paragraph(out, 4, "General", {alignment, false, std::nullopt, field}, printed.text,
+                   printed.styles);
+}
+
+// Each line of a value is a paragraph of its own, so a two-line title or a three-line
+// address keeps its lines.
+void append_title_value(std::string& out, std::string_view alignment, std::string_view field,
+                        const std::optional<std::string>& value) {
+  if (!value || is_blank(*value)) return;
+  for (std::string_view line : split_value_lines(*value)) {
+    append_title_paragraph(out, alignment, field, line);
+  }
 }
 
 void append_title_page(std::string& out, std::string_view title,
                        const std::optional<TitlePage>& page) {
-  std::vector<std::string_view> centred;
-  std::vector<std::string_view> left;
-  auto add_centred = [&centred](std::string_view line) {
-    if (!line.empty()) centred.push_back(line);
-  };
-  add_centred(is_blank(title) ? std::string_view{} : title);
+  const bool has_title = !is_blank(title);
+  if (!has_title && title_page_is_empty(page)) return;
+  const std::size_t start = out.size();
+  out += "  <TitlePage>\n    <Content>\n";
+  const std::size_t empty_size = out.size();
+  if (has_title) append_title_value(out, "Center", kTitleField, std::string(title));
   if (page) {
-    if (page->credit) add_centred(*page->credit);
-    if (page->author) add_centred(*page->author);
-    if (page->source) {
-      for (std::string_view line : split_value_lines(*page->source)) add_centred(line);
-    }
-    for (const std::optional<std::string>* value :
-         {&page->draft_date, &page->contact, &page->copyright, &page->notes}) {
-      if (!*value || (*value)->empty()) continue;
-      for (std::string_view line : split_value_lines(**value)) left.push_back(line);
+    for (const TitlePageField& f : kTitlePageFields) {
+      const bool centred = f.member == &TitlePage::credit || f.member == &TitlePage::author ||
+                           f.member == &TitlePage::source;
+      append_title_value(out, centred ? "Center" : "Left", f.label, (*page).*f.member);
     }
     for (const TitlePageEntry& entry : page->more) {
-      for (std::string_view line : split_value_lines(entry.value)) left.push_back(line);
+      append_title_value(out, "Left", entry.key, entry.value);
     }
   }
-  if (centred.empty() && left.empty()) return;
-  out += "  <TitlePage>\n    <Content>\n";
-  for (std::string_view line : centred) append_title_paragraph(out, "Center", line);
-  for (std::string_view line : left) append_title_paragraph(out, "Left", line);
+  if (out.size() == empty_size) {
+    out.resize(start);
+    return;
+  }
   out += "    </Content>\n  </TitlePage>\n";
 }
 
@@ -314,12 +335,14 @@ std::uint8_t style_of_run(const pugi::xml_node& run) {
   return bits;
 }
 
-// Text of a paragraph as Fountain inline text: its Text children's own text, else its own,
-// with what would read as a mark escaped and the runs' styles as emphasis; line breaks read
-// as spaces.
-std::string paragraph_text(const pugi::xml_node& paragraph) {
+// A paragraph's characters and the style of each; line breaks kept as line feeds.
+struct StyledText {
   std::string plain;
-  std::vector<std::uint8_t> styles;
+  std::vector<std::uint8_t> styles;  // empty when no byte is styled
+};
+
+StyledText paragraph_runs(const pugi::xml_node& paragraph) {
+  StyledText out;
   bool has_text_child = false;
   bool styled = false;
   auto add = [&](std::string_view raw, std::uint8_t style) {
@@ -330,13 +353,13 @@ std::string paragraph_text(const pugi::xml_node& paragraph) {
       const char32_t c = next_code_point(text, pos);
       if (!is_xml_char(c)) continue;
       if (c == '\r' && pos < text.size() && text[pos] == '\n') continue;
-      if (c == '\n') {
-        plain += ' ';
-        styles.push_back(style);
+      if (c == '\r') {
+        out.plain += '\n';
+        out.styles.push_back(style);
         continue;
       }
-      plain.append(text, start, pos - start);
-      styles.insert(styles.end(), pos - start, style);
+      out.plain.append(text, start, pos - start);
+      out.styles.insert(out.styles.end(), pos - start, style);
     }
     styled = styled || style != 0;
   };
@@ -345,8 +368,71 @@ std::string paragraph_text(const pugi::xml_node& paragraph) {
     add(own_text(child), style_of_run(child));
   }
   if (!has_text_child) add(own_text(paragraph), 0);
-  if (!styled) styles.clear();
-  return marked_text(plain, std::move(styles));
+  if (!styled) out.styles.clear();
+  return out;
+}
+
+// The lines of a paragraph as Fountain inline text, each with what would read as a mark
+// escaped and the runs' styles as emphasis; `tabs` keeps the tabs that indent a line.
+std::vector<std::string> paragraph_lines(const pugi::xml_node& paragraph, bool tabs) {
+  StyledText runs = paragraph_runs(paragraph);
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos <= runs.plain.size()) {
+    std::size_t end = runs.plain.find('\n', pos);
+    if (end == std::string::npos) end = runs.plain.size();
+    std::size_t from = pos;
+    std::string line;
+    if (tabs) {
+      while (from < end && runs.plain[from] == '\t') ++from;
+      line.assign(from - pos, '\t');
+    }
+    std::vector<std::uint8_t> styles;
+    if (!runs.styles.empty()) {
+      styles.assign(runs.styles.begin() + static_cast<std::ptrdiff_t>(from),
+                    runs.styles.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    const std::string text =
+        marked_text(std::string_view(runs.plain).substr(from, end - from), std::move(styles));
+    line = text.empty() ? std::string() : line + text;
+    lines.push_back(std::move(line));
+    pos = end + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::size_t first = 0;
+  while (first < lines.size() && lines[first].empty()) ++first;
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
+  return lines;
+}
+
+// Text of a paragraph as Fountain inline text: its Text children's own text, else its own,
+// with what would read as a mark escaped and the runs' styles as emphasis; line breaks read
+// as spaces.
+std::string paragraph_text(const pugi::xml_node& paragraph) {
+  StyledText runs = paragraph_runs(paragraph);
+  std::replace(runs.plain.begin(), runs.plain.end(), '\n', ' ');
+  return marked_text(runs.plain, std::move(runs.styles));
+}
+
+// An action keeps its lines and the tabs that indent them. A sign that opens a line mark
+// marks nothing after the first line, so it needs no escape there.
+std::string action_text(const pugi::xml_node& paragraph) {
+  std::string text;
+  for (const std::string& line : paragraph_lines(paragraph, true)) {
+    if (!text.empty()) {
+      text += '\n';
+      std::size_t tabs = 0;
+      while (tabs < line.size() && line[tabs] == '\t') ++tabs;
+      if (tabs + 1 < line.size() && line[tabs] == '\\' &&
+          std::string_view("#=>").find(line[tabs + 1]) != std::string_view::npos) {
+        text.append(line, 0, tabs);
+        text.append(line, tabs + 1);
+        continue;
+      }
+    }
+    text += line;
+  }
+  return text;
 }
 
 // Whether `bytes` are UTF-16, by the byte-order mark or the first "<"; true in
@@ -423,9 +509,10 @@ std::optional<ElementType> type_of_paragraph(std::string_view type) {
 }
 
 std::optional<Element> read_paragraph(const pugi::xml_node& paragraph) {
-  std::string text = paragraph_text(paragraph);
   std::optional<ElementType> type;
   if (auto name = attribute(paragraph, "Type")) type = type_of_paragraph(*name);
+  std::string text =
+      !type || *type == ElementType::Action ? action_text(paragraph) : paragraph_text(paragraph);
   if (!type) {
     if (text.empty()) return std::nullopt;
     type = ElementType::Action;
@@ -623,6 +710,7 @@ bool is_contact_line(const std::u32string& s) {
 struct TitleLine {
   std::string text;
   bool centred = false;
+  std::string field;  // the field fennel wrote the line for; empty in other files
 };
 
 void add_line(std::optional<std::string>& field, std::string_view line,
@@ -633,6 +721,37 @@ void add_line(std::optional<std::string>& field, std::string_view line,
   } else {
     field = std::string(line);
   }
+}
+
+// A title page whose every line names its field, as fennel writes it: read into the same
+// fields.
+void read_named_fields(const std::vector<TitleLine>& lines, FdxFile& file) {
+  std::optional<std::string> title;
+  TitlePage page;
+  const std::string* previous = nullptr;
+  for (const TitleLine& line : lines) {
+    const bool same = previous && *previous == line.field;
+    previous = &line.field;
+    if (line.field == kTitleField) {
+      add_line(title, line.text);
+      continue;
+    }
+    const TitlePageField* known = nullptr;
+    for (const TitlePageField& f : kTitlePageFields) {
+      if (f.label == line.field) known = &f;
+    }
+    if (known) {
+      add_line(page.*(known->member), line.text);
+    } else if (same && !page.more.empty()) {
+      page.more.back().value += '\n';
+      page.more.back().value += line.text;
+    } else {
+      page.more.push_back({line.field, line.text});
+    }
+  }
+  file.title = std::move(title);
+  TitlePage cleaned = clean_title_page(page);
+  if (!title_page_is_empty(cleaned)) file.title_page = std::move(cleaned);
 }
 
 void guess_title_page(const std::vector<TitleLine>& lines, FdxFile& file) {
@@ -875,14 +994,23 @@ FdxFile read_document(std::string_view text, pugi::xml_encoding encoding) {
   }
 
   std::vector<TitleLine> lines;
+  bool every_field_named = true;
   if (pugi::xml_node content = document.child("TitlePage").child("Content")) {
     for (const pugi::xml_node& paragraph : content.children("Paragraph")) {
-      std::string line = paragraph_text(paragraph);
-      if (line.empty()) continue;
-      lines.push_back({std::move(line), attribute(paragraph, "Alignment") == "Center"});
+      const bool centred = attribute(paragraph, "Alignment") == "Center";
+      std::optional<std::string> field = attribute(paragraph, kFieldAttribute);
+      for (std::string& line : paragraph_lines(paragraph, false)) {
+        if (line.empty()) continue;
+        every_field_named = every_field_named && field && !is_blank(*field);
+        lines.push_back({std::move(line), centred, field.value_or("")});
+      }
     }
   }
-  guess_title_page(lines, file);
+  if (!lines.empty() && every_field_named) {
+    read_named_fields(lines, file);
+  } else {
+    guess_title_page(lines, file);
+  }
   return file;
 }
 

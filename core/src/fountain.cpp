@@ -154,6 +154,19 @@ std::string element_line(const Element& element, bool in_speech,
   return line;
 }
 
+// An action of several lines: the first as any action is written, each line after it
+// forced, so that it goes on with the paragraph whatever it looks like.
+void append_action_lines(std::string& out, const Element& element) {
+  const std::vector<std::string_view> lines = split_lines(element.text);
+  Element first = element;
+  first.text = std::string(lines.front());
+  out += element_line(first, false, std::nullopt);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    out += "\n!";
+    out += trim_end(lines[i]);
+  }
+}
+
 // What the printed page adds after the element's text: " (CONT'D)", " #3#".
 std::optional<std::string> printed_suffix(const PrintedElement& printed) {
   if (!printed.continued && !printed.scene_number) return std::nullopt;
@@ -180,7 +193,12 @@ FountainBody write_body(const ElementList& elements, Printer* printer) {
         (!suffix || suffix->find('#') == std::string::npos)) {
       suffix = suffix.value_or("") + " #" + *element.number + "#";
     }
-    body.text += element_line(element, in_speech, suffix);
+    if (element.type == ElementType::Action &&
+        element.text.find_first_of("\r\n") != std::string::npos) {
+      append_action_lines(body.text, element);
+    } else {
+      body.text += element_line(element, in_speech, suffix);
+    }
     body.text += '\n';
     if (element.lang && !element.lang->empty()) body.sidecar.lang[i] = *element.lang;
   }
@@ -367,9 +385,12 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
   // Whether the line before was a cue, parenthetical or dialogue line.
   bool in_speech = false;
   bool blank_before = true;
+  // The last element is a paragraph of action that the next line may go on with.
+  bool paragraph_open = false;
   for (std::size_t i = first; i < lines.size(); ++i) {
     const std::string_view line = trim(lines[i]);
     if (line.empty()) {
+      paragraph_open = false;
       // A line of two spaces keeps a speech going, as an empty line of it.
       if (in_speech && lines[i].size() >= 2 &&
           lines[i].find_first_not_of(' ') == std::string_view::npos) {
@@ -477,9 +498,21 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
     if (type == ElementType::Action) {
       std::string_view tabs = leading_tabs(
           forced_action ? trim_end(lines[i]).substr(lines[i].find('!') + 1) : lines[i]);
+      // A line straight under a line of action goes on with its paragraph; there a
+      // sign at the start of the line marks nothing. The writer's own text forces every
+      // such line, and text it wrote before had none: an unforced line there is a
+      // paragraph of its own.
+      if (paragraph_open && (forced_action || (!sidecar && !is_line_mark(line)))) {
+        std::string& paragraph = elements.back().text;
+        paragraph += '\n';
+        paragraph += tabs;
+        paragraph += text;
+        continue;
+      }
       element.text = std::string(tabs);
       if (forced_action && is_line_mark(text)) element.text += '\\';
       element.text += text;
+      paragraph_open = !is_line_mark(forced_action ? std::string_view(element.text) : line);
     } else {
       element.text = std::string(text);
     }
@@ -488,6 +521,7 @@ ElementList read_body_lines(const std::vector<std::string_view>& lines, std::siz
       const auto found = sidecar->lang.find(written_position++);
       if (found != sidecar->lang.end() && !found->second.empty()) element.lang = found->second;
     }
+    if (type != ElementType::Action) paragraph_open = false;
     elements.push_back(std::move(element));
     in_speech = is_speech_type(type);
     blank_before = false;

@@ -48,9 +48,10 @@ std::optional<Element> element_from(const Value& value) {
   if (const std::string* id = string_member(value, "id"); id != nullptr && !id->empty()) {
     element.id = *id;
   }
-  if (const std::string* number = string_member(value, "number");
-      number != nullptr && element.type == ElementType::SceneHeading) {
-    element.number = written_scene_number(*number);
+  if (element.type == ElementType::SceneHeading) {
+    if (const std::string* number = string_member(value, "number")) {
+      element.number = written_scene_number(*number);
+    }
   }
   return element;
 }

@@ -224,7 +224,9 @@ PrintedText MarkReader::print(ElementType type, std::string_view text) {
   // What is left around removed notes and marks is not printed at either end.
   std::size_t begin = 0;
   std::size_t end = out.text.size();
-  while (begin < end && is_space(out.text[begin])) ++begin;
+  // The tabs that indent an action's first line are printed.
+  const bool keep_tabs = type == ElementType::Action && !text.empty() && text.front() == '\t';
+  while (begin < end && (keep_tabs ? out.text[begin] == ' ' : is_space(out.text[begin]))) ++begin;
   while (end > begin && is_space(out.text[end - 1])) --end;
   if (begin > 0 || end < out.text.size()) {
     out.text = out.text.substr(begin, end - begin);

@@ -237,10 +237,19 @@ std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements) {
 int line_estimate(const Element& element, const Element* previous) {
   const int blank =
       is_separated(previous ? std::optional(previous->type) : std::nullopt, element.type) ? 1 : 0;
-  const auto length = utf16_length(trim(element.text));
   const auto width = static_cast<std::size_t>(grid_of(element.type).width);
-  const auto lines = static_cast<int>((length + width - 1) / width);
-  return blank + std::max(1, lines);
+  const auto lines_of = [width](std::string_view text) {
+    const auto length = utf16_length(trim(text));
+    return std::max(1, static_cast<int>((length + width - 1) / width));
+  };
+  const std::string_view text = trim(element.text);
+  // An action's written lines each start a printed line.
+  if (element.type == ElementType::Action && text.find('\n') != std::string_view::npos) {
+    int lines = 0;
+    for (std::string_view line : split_lines(text)) lines += lines_of(line);
+    return blank + lines;
+  }
+  return blank + lines_of(text);
 }
 
 int line_estimate(const ElementList& elements) {

@@ -1,5 +1,6 @@
 #include "fennel/plaintext.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -61,6 +62,8 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
   if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
   return lines;
 }
+
+constexpr std::size_t kSpacesPerTab = 4;
 
 std::size_t centre_pad(std::string_view line) {
   std::size_t width = width_of(line);
@@ -130,16 +133,29 @@ void append_body(std::string& out, const ElementList& elements, bool scene_numbe
     const bool centre = printed.role == MarkRole::Centred;
     if (previous && is_separated(*previous, element.type)) out += '\n';
     previous = element.type;
-    GridColumns grid = grid_of(element.type);
-    for (const std::string& line : wrap(printed.text, static_cast<std::size_t>(grid.width))) {
-      std::size_t pad = static_cast<std::size_t>(grid.indent);
-      if (centre) {
-        pad = centre_pad(line);
-      } else if (grid.right_aligned) {
-        std::size_t width = width_of(line);
-        pad = width > static_cast<std::size_t>(kGridWidth) ? 0 : kGridWidth - width;
+    const GridColumns grid = grid_of(element.type);
+    // Each written line of an action starts a line of its own; its tabs indent it.
+    std::string_view rest = printed.text;
+    while (true) {
+      const std::size_t end = rest.find('\n');
+      std::string_view written = rest.substr(0, end);
+      std::size_t tabs = 0;
+      while (tabs < written.size() && written[tabs] == '\t') ++tabs;
+      written.remove_prefix(tabs);
+      const std::size_t indent =
+          std::min(tabs * kSpacesPerTab, static_cast<std::size_t>(grid.width) / 2);
+      for (const std::string& line : wrap(written, static_cast<std::size_t>(grid.width) - indent)) {
+        std::size_t pad = static_cast<std::size_t>(grid.indent) + indent;
+        if (centre) {
+          pad = centre_pad(line);
+        } else if (grid.right_aligned) {
+          std::size_t width = width_of(line);
+          pad = width > static_cast<std::size_t>(kGridWidth) ? 0 : kGridWidth - width;
+        }
+        append_line(out, pad, line);
       }
-      append_line(out, pad, line);
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
     }
   }
 }

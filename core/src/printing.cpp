@@ -11,9 +11,52 @@ namespace {
 constexpr std::string_view kContinued = "(CONT'D)";
 constexpr std::string_view kContinuedSuffix = " (CONT'D)";
 
-// The element's text before its marks are read: line breaks joined, trimmed, and in the
-// page's forms when they are asked for.
+// An action's lines as printed: each keeps the tabs that indent it and loses the spaces
+// around its words; the paragraph loses the blank lines at its ends.
+std::string action_lines(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  std::size_t pos = 0;
+  while (pos <= raw.size()) {
+    std::size_t end = raw.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = raw.size();
+    std::string_view line = raw.substr(pos, end - pos);
+    std::size_t tabs = 0;
+    while (tabs < line.size() && line[tabs] == '\t') ++tabs;
+    const std::string_view words = trim(line.substr(tabs));
+    if (!words.empty()) {
+      if (!text.empty() || pos > 0) text.push_back('\n');
+      text.append(tabs, '\t');
+      text += words;
+    } else if (!text.empty()) {
+      text.push_back('\n');
+    }
+    if (end < raw.size() && raw[end] == '\r' && end + 1 < raw.size() && raw[end + 1] == '\n') ++end;
+    pos = end + 1;
+  }
+  // Blank lines at either end print nothing.
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == '\n') ++first;
+  std::size_t last = text.size();
+  while (last > first && text[last - 1] == '\n') --last;
+  if (first > 0 || last < text.size()) text = text.substr(first, last - first);
+  return text;
+}
+
+bool needs_action_lines(std::string_view raw) {
+  if (raw.empty()) return false;
+  if (raw.front() == '\t') return true;
+  const std::string_view inner = trim(raw);
+  return inner.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The element's text before its marks are read: trimmed, in the page's forms when they
+// are asked for. An action keeps its line breaks and the tabs that indent its lines;
+// every other type runs its lines together.
 std::string body_of(const Element& element, bool page_forms, bool continued) {
+  if (element.type == ElementType::Action && needs_action_lines(element.text)) {
+    return action_lines(element.text);
+  }
   if (!page_forms) return std::string(trim(element.text));
   std::string text;
   text.reserve(element.text.size() + (continued ? kContinuedSuffix.size() : 0));
@@ -52,7 +95,7 @@ bool is_word_byte(char c) {
 
 }  // namespace
 
-PrintedElement Printer::next(const Element& element) {
+PrintedElement Printer::next(const Element& element, bool with_text) {
   PrintedElement out;
   std::string speaker;
   bool continued = false;
@@ -61,23 +104,35 @@ PrintedElement Printer::next(const Element& element) {
     continued = !speaker.empty() && speaker == last_speaker_;
   }
   const bool page_forms = options_.page_forms;
-  out.text = body_of(element, page_forms, continued && page_forms);
   if (marks_.carried() != 0 || may_hold_marks(element.text)) {
-    PrintedText printed = marks_.print(element.type, out.text);
+    PrintedText printed =
+        marks_.print(element.type, body_of(element, page_forms, continued && page_forms));
     out.role = printed.role;
     out.text = std::move(printed.text);
     out.styles = std::move(printed.styles);
-  }
-  if (!is_printed(out.role)) {
-    out.text.clear();
-    out.styles.clear();
-    return out;
+    if (!is_printed(out.role)) {
+      out.text.clear();
+      out.styles.clear();
+      return out;
+    }
+  } else if (with_text) {
+    out.text = body_of(element, page_forms, continued && page_forms);
+  } else {
+    out.deferred = true;
   }
   switch (element.type) {
     case ElementType::Character:
-      if (!speaker.empty()) last_speaker_ = std::move(speaker);
       out.continued = continued;
-      cue_ = page_forms ? std::string(without_continued(out.text)) : out.text;
+      if (out.deferred && speaker.find_first_of("\r\n") == std::string::npos) {
+        // Without marks or line breaks the printed cue is the speaker's name.
+        cue_.assign(page_forms ? without_continued(speaker) : std::string_view(speaker));
+      } else if (out.deferred) {
+        const std::string text = body_of(element, page_forms, false);
+        cue_.assign(page_forms ? without_continued(text) : std::string_view(text));
+      } else {
+        cue_ = page_forms ? std::string(without_continued(out.text)) : out.text;
+      }
+      if (!speaker.empty()) last_speaker_ = std::move(speaker);
       break;
     case ElementType::SceneHeading:
       last_speaker_.clear();
@@ -92,6 +147,10 @@ PrintedElement Printer::next(const Element& element) {
       break;
   }
   return out;
+}
+
+std::string Printer::deferred_text(const Element& element, const PrintedElement& printed) const {
+  return body_of(element, options_.page_forms, printed.continued && options_.page_forms);
 }
 
 // A written number sets the count: the headings after "12A" go on from 13. One without
@@ -293,9 +352,13 @@ std::string marked_text(std::string_view plain, std::vector<std::uint8_t> styles
     const bool word_after = s.to < trimmed.size() && is_word_byte(trimmed[s.to]);
     const bool touches =
         previous_end == s.from || (k + 1 < stretches.size() && stretches[k + 1].from == s.to);
-    if (word_before || word_after || touches) continue;
-    for (; next < s.from; ++next) append_escaped_byte(out, trimmed, next);
     const std::string signs = emphasis_signs(s.style);
+    // A slash before a star would open the boneyard.
+    const bool opens_boneyard =
+        (s.from > 0 && trimmed[s.from - 1] == '/' && signs.front() == '*') ||
+        (trimmed[s.to - 1] == '/' && signs.back() == '*');
+    if (word_before || word_after || touches || opens_boneyard) continue;
+    for (; next < s.from; ++next) append_escaped_byte(out, trimmed, next);
     out += signs;
     for (; next < s.to; ++next) append_escaped_byte(out, trimmed, next);
     out.append(signs.rbegin(), signs.rend());

@@ -58,19 +58,19 @@ TEST(FdxWrite, WritesTheDocumentLineByLine) {
             "  </Content>\n"
             "  <TitlePage>\n"
             "    <Content>\n"
-            "    <Paragraph Type=\"General\" Alignment=\"Center\">\n"
+            "    <Paragraph Type=\"General\" Alignment=\"Center\" FennelField=\"Title\">\n"
             "      <Text>Tea</Text>\n"
             "    </Paragraph>\n"
-            "    <Paragraph Type=\"General\" Alignment=\"Center\">\n"
+            "    <Paragraph Type=\"General\" Alignment=\"Center\" FennelField=\"Author\">\n"
             "      <Text>Jo</Text>\n"
             "    </Paragraph>\n"
-            "    <Paragraph Type=\"General\" Alignment=\"Left\">\n"
+            "    <Paragraph Type=\"General\" Alignment=\"Left\" FennelField=\"Draft date\">\n"
             "      <Text>Draft 2</Text>\n"
             "    </Paragraph>\n"
-            "    <Paragraph Type=\"General\" Alignment=\"Left\">\n"
+            "    <Paragraph Type=\"General\" Alignment=\"Left\" FennelField=\"Draft date\">\n"
             "      <Text></Text>\n"
             "    </Paragraph>\n"
-            "    <Paragraph Type=\"General\" Alignment=\"Left\">\n"
+            "    <Paragraph Type=\"General\" Alignment=\"Left\" FennelField=\"Draft date\">\n"
             "      <Text>May</Text>\n"
             "    </Paragraph>\n"
             "    </Content>\n"
@@ -230,8 +230,11 @@ TEST(FdxRead, TextAssembly) {
       // Only a Text element's own text counts, not that of elements inside it.
       {"<Paragraph Type='Action'><Text>a<Style>b</Style></Text></Paragraph>", "action:a|"},
       {"<Paragraph Type='Action'>  own text  </Paragraph>", "action:own text|"},
+      // An action keeps its lines; other paragraphs run theirs together.
       {"<Paragraph Type='Action'><Text>one\r\ntwo\nthree</Text></Paragraph>",
-       "action:one two three|"},
+       "action:one\ntwo\nthree|"},
+      {"<Paragraph Type='Dialogue'><Text>one\r\ntwo\nthree</Text></Paragraph>",
+       "dialogue:one two three|"},
       {"<Paragraph Type='Action'><Text><![CDATA[a < b & c]]></Text></Paragraph>",
        "action:a < b & c|"},
       {"<Paragraph Type='Action'><Text>&amp;lt; &nbsp; &#x0D2E;&#3374; &#xD800; &#x110000; "
@@ -444,7 +447,7 @@ TEST(FdxRead, TotalOnHostileInput) {
   FdxFile joined = read_fdx(broken_lines);
   ASSERT_EQ(joined.elements.size(), 1u);
   EXPECT_EQ(joined.elements[0].text.size(), 199999u);
-  EXPECT_TRUE(joined.elements[0].text.starts_with("a a a"));
+  EXPECT_TRUE(joined.elements[0].text.starts_with("a\na\na"));
 
   for (std::string unit :
        {"<a ", "<a b=\"", "<![CDATA[", "<!--", "<?", "&#x1", "<!DOCTYPE", "<a b='c' d=\"e"}) {

@@ -83,7 +83,8 @@ TEST(FountainWriter, ElementLines) {
       {sh(T::Parenthetical, "(beat)"), "(beat)"},
       {sh(T::Parenthetical, " ((beat)) "), "(beat)"},
       {sh(T::Parenthetical, ""), "()"},
-      {sh(T::Action, "one\ntwo\r\nthree\rfour"), "!one two three four"},
+      // An action's lines stay lines of its paragraph.
+      {sh(T::Action, "one\ntwo\r\nthree\rfour"), "!one\n!two\n!three\n!four"},
       {sh(T::Action, "  indented  \t"), "!  indented"},
       {sh(T::Action, ""), "!"},
       {sh(T::SceneHeading, ""), "."},
@@ -194,7 +195,7 @@ TEST(FountainReader, HandWrittenFountain) {
         sh(T::Character, "MEERA (V.O.)"), sh(T::Parenthetical, "softly"), sh(T::Dialogue, "Hi.")}},
       {"caseless name is action without a marker",
        kTamilName + "\n" + kTamilLine + "\n",
-       {sh(T::Action, kTamilName), sh(T::Action, kTamilLine)}},
+       {sh(T::Action, kTamilName + "\n" + kTamilLine)}},
       {"multi-line speech stays dialogue",
        "RAVI\nFirst line,\nsecond line,\n(beat)\nthird.\n",
        {sh(T::Character, "RAVI"), sh(T::Dialogue, "First line,"), sh(T::Dialogue, "second line,"),
@@ -299,7 +300,7 @@ TEST(FountainRoundTrip, TextIsNormalisedOnTheWay) {
       sh(T::Parenthetical, "(beat)"),
   }));
   EXPECT_EQ(shapes(read_fountain_body(body.text, &body.sidecar)),
-            (Shapes{sh(T::Action, "two lines"),
+            (Shapes{sh(T::Action, "two\nlines"),
                     sh(T::Character, "RAVI (CONT'D)", std::nullopt, true), sh(T::Dialogue, "x"),
                     sh(T::SceneHeading, "INT. A #4#"), sh(T::Parenthetical, "beat")}));
 }
@@ -506,7 +507,7 @@ TEST(FountainFile, ReaderTitlePages) {
        "Format: feature\nTitle: X\n",
        std::nullopt,
        std::nullopt,
-       {sh(T::Action, "Format: feature"), sh(T::Action, "Title: X")}},
+       {sh(T::Action, "Format: feature\nTitle: X")}},
       {"multi-line title",
        "Title:\n    LINE ONE\n    LINE TWO\n\n.INT. A\n",
        "LINE ONE\nLINE TWO",

@@ -40,7 +40,7 @@ TEST(PlainText, LaysElementsOnTheGrid) {
   EXPECT_EQ(body(elements),
             "INT. TEA STALL — DAY\n"
             "\n"
-            "Steam rises. A kettle whistles.\n"
+            "Steam rises.\nA kettle whistles.\n"
             "\n" +
                 sp(22) + "RAVI\n" + sp(16) + "(beat)\n" + sp(10) + "Two teas.\n" + sp(16) + "()\n" +
                 "\n"  // an empty dialogue is an empty line, without indent

@@ -95,6 +95,52 @@ TEST(Printing, FountainReadsAndPrintsAsWritten) {
   }
 }
 
+TEST(Printing, ActionLinesStayOneParagraph) {
+  struct Lines {
+    const char* fountain;
+    const char* reads;
+    std::string plain;  // the whole plain text
+  };
+  const Lines cases[] = {
+      {"She runs.\nHe follows.\nThey stop.", "A:She runs.\nHe follows.\nThey stop.",
+       "She runs.\nHe follows.\nThey stop.\n"},
+      {"\tIndented.\nNext.\n\n\t\tTwice.", "A:\tIndented.\nNext.|A:\t\tTwice.",
+       "    Indented.\nNext.\n\n        Twice.\n"},
+      // Under a line of action, a forced line goes on with it whatever it looks like, and
+      // capitals are no cue.
+      {"Said.\nJOHN\n!INT. NOT A HEADING\n!# no section",
+       "A:Said.\nJOHN\nINT. NOT A HEADING\n# no section",
+       "Said.\nJOHN\nINT. NOT A HEADING\n# no section\n"},
+      // A heading, a section or a centred line stays an element of its own.
+      {"INT. A\nShe runs.\nINT. B", "H:INT. A|A:She runs.|H:INT. B",
+       "INT. A\n\nShe runs.\n\nINT. B\n"},
+      {"# Act\nShe runs.\n> END <", "A:# Act|A:She runs.|A:> END <",
+       "She runs.\n\n" + std::string(29, ' ') + "END\n"},
+  };
+  for (const Lines& c : cases) {
+    const ElementList elements = read_fountain_file(c.fountain).elements;
+    EXPECT_EQ(reading(elements), c.reads) << c.fountain;
+    EXPECT_EQ(write_plain_text(elements, "", std::nullopt, false), c.plain) << c.fountain;
+    // Every form carries the lines back.
+    Script script;
+    script.elements = elements;
+    for (const ElementList& back :
+         {read_fountain_file(write_fountain_file(elements, "", std::nullopt, false)).elements,
+          read_script_document_json(script_document_json(script)).script.elements}) {
+      EXPECT_EQ(reading(back), reading(elements)) << c.fountain;
+    }
+    std::string printed_only;
+    for (const Element& e : elements) {
+      if (!e.text.starts_with('#')) printed_only += (printed_only.empty() ? "" : "|") + e.text;
+    }
+    std::string from_fdx;
+    for (const Element& e : read_fdx(write_fdx(elements, "", std::nullopt)).elements) {
+      from_fdx += (from_fdx.empty() ? "" : "|") + e.text;
+    }
+    EXPECT_EQ(from_fdx, printed_only) << c.fountain;
+  }
+}
+
 constexpr const char* kCutScene =
     "INT. ONE - DAY\n\nAnna waits.\n\n/*\nINT. CUT - NIGHT\n\nBORIS\nGone.\n*/\n\n"
     "INT. TWO - DAY\n\nANNA\nHere.\n";
@@ -148,15 +194,18 @@ TEST(Printing, FinalDraftTextIsNotMarkup) {
       "<Paragraph Type=\"Action\"><Text>===</Text></Paragraph>"
       "<Paragraph Type=\"Action\"><Text>&gt; not centred &lt;</Text></Paragraph>"
       "<Paragraph Type=\"Dialogue\"><Text>a \\* b</Text></Paragraph>"
+      "<Paragraph Type=\"Action\"><Text Style=\"Bold\">and/</Text><Text> or /</Text>"
+      "<Text Style=\"Italic\">x</Text></Paragraph>"
       "<Paragraph Type=\"Action\"><Text>Plain </Text><Text Style=\"Bold\">loud</Text>"
       "<Text> and </Text><Text Style=\"Bold+Underline\">both</Text><Text>.</Text></Paragraph>"
       "</Content></FinalDraft>";
   const FdxFile read = read_fdx(file);
-  ASSERT_EQ(read.elements.size(), 8U);
+  ASSERT_EQ(read.elements.size(), 9U);
   EXPECT_EQ(printed(read.elements),
             "ann_lee_99@example.com wrote 2*3*4 _x_ *y*|[[not a note]] /* not boneyard */|"
-            "# not a section|= not a synopsis|===|> not centred <|a \\* b|Plain loud and both.");
-  EXPECT_EQ(read.elements[7].text, "Plain **loud** and _**both**_.");
+            "# not a section|= not a synopsis|===|> not centred <|a \\* b|and/ or /x|"
+            "Plain loud and both.");
+  EXPECT_EQ(read.elements[8].text, "Plain **loud** and _**both**_.");
   // Written back, every paragraph and style is there again.
   const std::string written = write_fdx(read.elements, "", std::nullopt);
   EXPECT_NE(written.find("<Text Style=\"Bold+Underline\">both</Text>"), std::string::npos);
@@ -193,6 +242,32 @@ TEST(Printing, EscapedTextPrintsAsItReads) {
     EXPECT_EQ(out.role, MarkRole::Text) << text;
     EXPECT_EQ(out.text, text) << text;
     EXPECT_TRUE(out.styles.empty()) << text;
+  }
+}
+
+TEST(Printing, LiteralTextSurvivesFountain) {
+  // Text from Final Draft, where nothing is markup, through Fountain and back.
+  const char* texts[] = {"a*b*c", "*x*",   "_under_", "\\",  "[[x]]", "/* x */", "#x",        "=x",
+                         "===",   "> x <", "x_ _y",   "**",  "a\\_b", "a [[",    "b /*",      "~x",
+                         "!x",    "@x",    ".x",      "(x)", "x ^",   "x #1#",   "x (CONT'D)"};
+  for (ElementType type : kElementTypes) {
+    ElementList elements;
+    for (const char* text : texts) {
+      if (type == ElementType::Dialogue) elements.push_back({ElementType::Character, "ANN"});
+      elements.push_back({type, escape_marks(text)});
+    }
+    const ElementList back =
+        read_fountain_file(write_fountain_file(elements, "", std::nullopt, false)).elements;
+    // A parenthetical's own parentheses are its printed form's.
+    if (type != ElementType::Parenthetical) {
+      EXPECT_EQ(reading(back), reading(elements)) << type_key(type);
+    }
+    ASSERT_EQ(back.size(), elements.size()) << type_key(type);
+    Printer before;
+    Printer after;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      EXPECT_EQ(after.next(back[i]).text, before.next(elements[i]).text) << elements[i].text;
+    }
   }
 }
 
@@ -264,6 +339,36 @@ TEST(Printing, TitlePageKeepsTheWritersOwnKeys) {
   const std::string text = write_plain_text(file.elements, *file.title, file.title_page, false);
   EXPECT_NE(text.find("\nFeature\nBlue\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("FEATURE"), std::string::npos) << text;
+}
+
+TEST(Printing, TitlePageComesBackFromFinalDraft) {
+  TitlePage page;
+  page.credit = "Written by";
+  page.author = "Ann *Lee*";
+  page.draft_date = "Blue draft";
+  page.contact = "1 Lane\nKochi\n555 0100";
+  page.copyright = "(c) 2026";
+  page.notes = "A small note";
+  page.more = {{"Revision", "Blue"}, {"Format", "Feature\nSecond line"}};
+  const FdxFile back = read_fdx(write_fdx({}, "The Key\nPart Two", page));
+  EXPECT_EQ(back.title, "The Key\nPart Two");
+  ASSERT_TRUE(back.title_page);
+  for (const TitlePageField& f : kTitlePageFields) {
+    EXPECT_EQ((*back.title_page).*f.member, page.*f.member) << f.label;
+  }
+  ASSERT_EQ(back.title_page->more.size(), 2U);
+  EXPECT_EQ(back.title_page->more[0].key + "=" + back.title_page->more[0].value, "Revision=Blue");
+  EXPECT_EQ(back.title_page->more[1].key + "=" + back.title_page->more[1].value,
+            "Format=Feature\nSecond line");
+  // Another program's title page keeps the lines of a paragraph.
+  const FdxFile other = read_fdx(
+      "<FinalDraft><TitlePage><Content>"
+      "<Paragraph Alignment=\"Center\"><Text>THE KEY</Text></Paragraph>"
+      "<Paragraph Alignment=\"Left\"><Text>12 Lane\nKochi\nKerala</Text></Paragraph>"
+      "</Content></TitlePage></FinalDraft>");
+  EXPECT_EQ(other.title, "THE KEY");
+  ASSERT_TRUE(other.title_page);
+  EXPECT_EQ(other.title_page->notes, "12 Lane\nKochi\nKerala");
 }
 
 TEST(Printing, BlankScriptWritesNoElementLine) {

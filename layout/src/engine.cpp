@@ -136,7 +136,7 @@ class Builder {
       const std::size_t i = i_++;
       const Element& element = elements_[i];
       const char carried = printer_.carried();
-      const PrintedElement printed = printer_.next(element);
+      const PrintedElement printed = printer_.next(element, false);
       if (!is_printed(printed.role)) {
         break_pending_ = break_pending_ || printed.role == MarkRole::PageBreak;
         unprinted_.push_back(i);
@@ -179,7 +179,9 @@ class Builder {
       found->second.used = cache_.generation;
       result = found->second.lines;
     } else {
-      result = lines::wrap_lines(shaper_, printed.text, box.x, box.width,
+      const std::string text =
+          printed.deferred ? printer_.deferred_text(element, printed) : std::string();
+      result = lines::wrap_lines(shaper_, printed.deferred ? text : printed.text, box.x, box.width,
                                  printed.role == MarkRole::Centred ? Align::Centre : box.align,
                                  printed.styles);
       if (remember_)
@@ -211,7 +213,7 @@ class Builder {
                Align::Left};
       }
       const char carried = printer_.carried();
-      for (Line& line : wrapped(context, element, box, i, carried, printer_.next(element))) {
+      for (Line& line : wrapped(context, element, box, i, carried, printer_.next(element, false))) {
         line.top = offset;
         offset += line.height;
         out.push_back(std::move(line));
@@ -500,10 +502,14 @@ std::vector<int> Engine::layout_pages(const ElementList& elements, LayoutOptions
 
 FontLoader font_folder_loader(std::string folder) {
   return [folder = std::move(folder)](std::string_view name) -> std::optional<std::string> {
-    std::ifstream in(folder + "/" + std::string(name), std::ios::binary);
+    // Read at its size in one call: the fonts are read on every start of the command.
+    std::ifstream in(folder + "/" + std::string(name), std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return std::nullopt;
     return bytes;
   };
 }

@@ -118,8 +118,29 @@ Line make_line(const Shaper& shaper, Words words, double box_x, double box_width
 std::vector<Line> wrap_lines(Shaper& shaper, std::string_view text, double box_x, double box_width,
                              Align align, std::span<const std::uint8_t> styles) {
   std::vector<Line> result;
-  for (Words& words : wrap(shaper, text, box_width, styles)) {
-    result.push_back(make_line(shaper, std::move(words), box_x, box_width, align));
+  if (text.find('\n') == std::string_view::npos && (text.empty() || text.front() != '\t')) {
+    for (Words& words : wrap(shaper, text, box_width, styles)) {
+      result.push_back(make_line(shaper, std::move(words), box_x, box_width, align));
+    }
+    return result;
+  }
+  // Each written line starts a line of its own; its tabs indent it, wrapped lines and all.
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t from = pos;
+    while (from < end && text[from] == '\t') ++from;
+    const double indent =
+        std::min(static_cast<double>(from - pos) * kSpacesPerTab * shaper.space(), box_width / 2);
+    const std::span<const std::uint8_t> line_styles =
+        styles.empty() ? styles : styles.subspan(from, end - from);
+    for (Words& words :
+         wrap(shaper, text.substr(from, end - from), box_width - indent, line_styles)) {
+      result.push_back(
+          make_line(shaper, std::move(words), box_x + indent, box_width - indent, align));
+    }
+    pos = end + 1;
   }
   return result;
 }

@@ -27,7 +27,11 @@ std::vector<Words> wrap(Shaper& shaper, std::string_view text, double width,
 // baseline's offset below the top until the line is placed.
 Line make_line(const Shaper& shaper, Words words, double box_x, double box_width, Align align);
 
-// Every wrapped line of `text` in the box, each with y 0.
+// The width of a tab that indents a line, in spaces.
+inline constexpr int kSpacesPerTab = 4;
+
+// Every wrapped line of `text` in the box, each with y 0. A line feed starts a new line;
+// tabs at the start of a line indent it.
 std::vector<Line> wrap_lines(Shaper& shaper, std::string_view text, double box_x, double box_width,
                              Align align, std::span<const std::uint8_t> styles = {});
 

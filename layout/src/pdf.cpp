@@ -1,9 +1,9 @@
 #include "fennel/pdf.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 
 #include "pdf_content.h"
 #include "pdf_fonts.h"
@@ -14,7 +14,13 @@ namespace {
 
 // Page contents are repetitive operator text that even the fastest level shrinks to a
 // quarter; the higher levels save little more and cost several times the time.
-constexpr int kCompressionLevel = Z_BEST_SPEED;
+constexpr int kCompressionLevel = 1;
+
+void append_int(std::string& out, std::size_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
 
 // The file grows in one buffer. Objects are numbered when they are reserved and may be
 // written in any order; each one's offset is taken as it is started, so the
@@ -35,7 +41,7 @@ class PdfFile {
 
   void object(int number, std::string_view dict, std::optional<std::string_view> stream) {
     offsets_[static_cast<std::size_t>(number - 1)] = bytes_.size();
-    bytes_ += std::to_string(number);
+    append_int(bytes_, static_cast<std::size_t>(number));
     bytes_ += " 0 obj\n";
     bytes_ += dict;
     bytes_ += '\n';
@@ -54,10 +60,14 @@ class PdfFile {
     bytes_ += "xref\n0 ";
     bytes_ += count;
     bytes_ += "\n0000000000 65535 f \n";
+    // Each entry is exactly 20 bytes: ten digits with leading zeros, then " 00000 n \n".
     for (std::size_t offset : offsets_) {
-      char entry[21];
-      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-      bytes_.append(entry, 20);
+      char entry[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                        ' ', '0', '0', '0', '0', '0', ' ', 'n', ' ', '\n'};
+      for (int digit = 9; digit >= 0 && offset > 0; --digit, offset /= 10) {
+        entry[digit] = static_cast<char>('0' + offset % 10);
+      }
+      bytes_.append(entry, sizeof entry);
     }
     bytes_ += "trailer\n<< /Size ";
     bytes_ += count;
@@ -73,35 +83,30 @@ class PdfFile {
   std::vector<std::size_t> offsets_;
 };
 
-// One compressor for every page of a file: setting one up costs a quarter of a megabyte
-// of tables, more than compressing a page of text does. A reset stream compresses exactly
-// as a fresh one would.
+// One compressor for every page of a file: setting one up costs several hundred
+// kilobytes of tables, more than compressing a page of text does.
 class Deflater {
  public:
-  Deflater() { ready_ = deflateInit(&stream_, kCompressionLevel) == Z_OK; }
-  ~Deflater() {
-    if (ready_) deflateEnd(&stream_);
-  }
+  Deflater() : compressor_(libdeflate_alloc_compressor(kCompressionLevel)) {}
+  ~Deflater() { libdeflate_free_compressor(compressor_); }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // The zlib stream of `text`, or nothing when the compressor could not get memory.
-  std::optional<std::string> deflate(const std::string& text) {
-    if (!ready_ || deflateReset(&stream_) != Z_OK) return std::nullopt;
-    auto bound = deflateBound(&stream_, static_cast<uLong>(text.size()));
+  // The zlib stream of `text`, valid until the next call; nothing when the compressor could
+  // not get memory.
+  std::optional<std::string_view> deflate(std::string_view text) {
+    if (compressor_ == nullptr) return std::nullopt;
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, text.size());
     if (buffer_.size() < bound) buffer_.resize(bound);
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream_.avail_in = static_cast<uInt>(text.size());
-    stream_.next_out = buffer_.data();
-    stream_.avail_out = static_cast<uInt>(buffer_.size());
-    if (::deflate(&stream_, Z_FINISH) != Z_STREAM_END) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(buffer_.data()), stream_.total_out);
+    const std::size_t size = libdeflate_zlib_compress(compressor_, text.data(), text.size(),
+                                                      buffer_.data(), buffer_.size());
+    if (size == 0) return std::nullopt;
+    return std::string_view(buffer_.data(), size);
   }
 
  private:
-  z_stream stream_{};
-  bool ready_ = false;
-  std::vector<Bytef> buffer_;
+  libdeflate_compressor* compressor_;
+  std::vector<char> buffer_;
 };
 
 std::string font_resources(const std::vector<std::pair<FontKey, int>>& fonts) {
@@ -189,24 +194,29 @@ class PdfWriter {
     space_ = space_word->glyphs.empty() ? Glyph{FontKey::Latin, 0, shaper.space()}
                                         : space_word->glyphs.front();
     if (compress) deflater_.emplace();
-    media_box_ = "[0 0 " + pdf_number(size_.width) + ' ' + pdf_number(size_.height) + ']';
     const int catalog = file_.reserve();
     pages_ = file_.reserve();
     const int info = file_.reserve();
     resources_ = file_.reserve();
     file_.object(catalog, "<< /Type /Catalog /Pages " + pdf_ref(pages_) + " >>");
+    parent_and_box_ = pdf_ref(pages_) + " /MediaBox [0 0 " + pdf_number(size_.width) + ' ' +
+                      pdf_number(size_.height) + "] /Resources " + pdf_ref(resources_) +
+                      " /Contents ";
     file_.object(info, title.empty()
                            ? "<< /Producer (fennel) >>"
                            : "<< /Producer (fennel) /Title " + pdf_text_string(title) + " >>");
   }
 
   void add_page(const Page& page) {
-    std::string content = page_content(page, size_.height, shaper_, space_, usage_);
+    // The page's text and its compressed form reuse the buffers of the pages before.
+    content_.clear();
+    append_page_content(page, size_.height, shaper_, space_, usage_, content_);
+    std::string_view stream = content_;
     bool compressed = false;
     // Without memory for the compressor the page is still written, uncompressed.
     if (deflater_) {
-      if (auto packed = deflater_->deflate(content)) {
-        content = std::move(*packed);
+      if (auto packed = deflater_->deflate(content_)) {
+        stream = *packed;
         compressed = true;
       }
     }
@@ -215,14 +225,15 @@ class PdfWriter {
     if (!kids_.empty()) kids_ += ' ';
     kids_ += pdf_ref(object);
     ++page_count_;
-    file_.object(object, "<< /Type /Page /Parent " + pdf_ref(pages_) + " /MediaBox " + media_box_ +
-                             " /Resources " + pdf_ref(resources_) + " /Contents " +
-                             pdf_ref(contents) + " >>");
-    const std::string length = std::to_string(content.size());
-    file_.object(contents,
-                 compressed ? "<< /Length " + length + " /Filter /FlateDecode >>"
-                            : "<< /Length " + length + " >>",
-                 content);
+    dict_.assign("<< /Type /Page /Parent ");
+    dict_ += parent_and_box_;
+    append_int(dict_, static_cast<std::size_t>(contents));
+    dict_ += " 0 R >>";
+    file_.object(object, dict_);
+    dict_.assign("<< /Length ");
+    append_int(dict_, stream.size());
+    dict_ += compressed ? " /Filter /FlateDecode >>" : " >>";
+    file_.object(contents, dict_, stream);
   }
 
   std::string finish() && {
@@ -246,7 +257,10 @@ class PdfWriter {
   PageSize size_;
   Glyph space_;
   std::optional<Deflater> deflater_;
-  std::string media_box_;
+  // What every page's dictionary says between "/Parent " and its contents' number.
+  std::string parent_and_box_;
+  std::string content_;
+  std::string dict_;
   PdfFile file_;
   int pages_ = 0;
   int resources_ = 0;
@@ -269,8 +283,12 @@ std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptio
   if (auto title_page = engine.title_page(options.title, options.title_page, options.paper)) {
     writer.add_page(*title_page);
   }
+  int laid_out = 0;
   engine.layout_pages(elements, LayoutOptions{options.numbers, options.paper},
-                      [&writer](Page page) { writer.add_page(page); });
+                      [&writer, &options, &laid_out](Page page) {
+                        writer.add_page(page);
+                        if (options.on_page) options.on_page(++laid_out);
+                      });
   return std::move(writer).finish();
 }
 

@@ -79,11 +79,21 @@ class LineDrawer {
       move_to(pen_x_, y_);
       needs_position_ = false;
     }
-    append_pdf_glyph(pending_, g.gid);
+    // Glyphs without a correction between them share one string: four digits each rather
+    // than six, which the compressor then has less of to read.
+    if (string_open_) {
+      extend_pdf_glyphs(pending_, g.gid);
+    } else {
+      append_pdf_glyph(pending_, g.gid);
+      string_open_ = true;
+    }
     double size = font.size();
     double nominal = static_cast<double>(font.advance(g.gid)) * size / font.upem();
     double adjustment = (nominal - g.advance) / size * 1000.0;
-    if (std::abs(adjustment) > 0.0005) append_pdf_number(pending_, adjustment);
+    if (std::abs(adjustment) > 0.0005) {
+      append_pdf_number(pending_, adjustment);
+      string_open_ = false;
+    }
     pen_x_ += g.advance;
   }
 
@@ -108,6 +118,7 @@ class LineDrawer {
     out_ += pending_;
     out_ += "] TJ";
     pending_.clear();
+    string_open_ = false;
   }
 
  private:
@@ -133,6 +144,8 @@ class LineDrawer {
   double pen_x_;
   double y_;  // the PDF's y axis points up
   bool needs_position_ = true;
+  // Whether `pending_` ends with a glyph string that the next glyph may join.
+  bool string_open_ = false;
   bool first_operator_ = true;
 };
 
@@ -174,8 +187,14 @@ void collect_rules(const Line& line, double space, std::vector<Rule>& rules) {
 std::string page_content(const Page& page, double page_height, const Shaper& shaper,
                          const Glyph& space, FontUsage& usage) {
   std::string out;
+  append_page_content(page, page_height, shaper, space, usage, out);
+  return out;
+}
+
+void append_page_content(const Page& page, double page_height, const Shaper& shaper,
+                         const Glyph& space, FontUsage& usage, std::string& out) {
   // A Latin line takes about 400 bytes: one positioning, one glyph array.
-  out.reserve(64 + page.lines.size() * 512);
+  out.reserve(out.size() + 64 + page.lines.size() * 512);
   out += "BT\n";
   std::vector<Rule> rules;
   bool first_line = true;
@@ -220,7 +239,6 @@ std::string page_content(const Page& page, double page_height, const Shaper& sha
     }
     out += "\nf";
   }
-  return out;
 }
 
 }  // namespace fennel

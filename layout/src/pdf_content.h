@@ -37,5 +37,8 @@ using FontUsage = std::array<GlyphUsage, kFontCount>;
 // layout's downward y into the PDF's upward one.
 std::string page_content(const Page& page, double page_height, const Shaper& shaper,
                          const Glyph& space, FontUsage& usage);
+// The same, appended to `out`.
+void append_page_content(const Page& page, double page_height, const Shaper& shaper,
+                         const Glyph& space, FontUsage& usage, std::string& out);
 
 }  // namespace fennel

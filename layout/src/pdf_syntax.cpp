@@ -65,6 +65,13 @@ void append_pdf_glyph(std::string& out, std::uint32_t gid) {
   out.append(text, sizeof text);
 }
 
+void extend_pdf_glyphs(std::string& out, std::uint32_t gid) {
+  out.back() = kLowerHex[(gid >> 12) & 0xF];
+  const char rest[4] = {kLowerHex[(gid >> 8) & 0xF], kLowerHex[(gid >> 4) & 0xF],
+                        kLowerHex[gid & 0xF], '>'};
+  out.append(rest, sizeof rest);
+}
+
 void append_utf16_hex(std::string& out, char32_t c) {
   if (c >= 0x10000 && c <= 0x10FFFF) {
     char32_t v = c - 0x10000;

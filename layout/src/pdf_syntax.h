@@ -15,6 +15,8 @@ std::string pdf_number(double value);
 
 // A glyph id as a hex string of four lowercase digits: "<002a>".
 void append_pdf_glyph(std::string& out, std::uint32_t gid);
+// Adds a glyph id to the glyph string `out` ends with: "<002a>" becomes "<002a0031>".
+void extend_pdf_glyphs(std::string& out, std::uint32_t gid);
 
 // UTF-16 code units of one code point in uppercase hex, four digits each ("00E9",
 // "D83DDE00").

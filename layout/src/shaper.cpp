@@ -156,6 +156,8 @@ struct Font::Impl {
   hb_blob_t* blob = nullptr;
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;
+  // Every glyph's nominal advance, read once: the PDF asks for one per glyph it draws.
+  std::vector<std::int32_t> advances;
 
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -179,6 +181,12 @@ std::optional<Font> Font::load(FontKey key, std::string bytes) {
   const unsigned upem = hb_face_get_upem(impl->face);
   if (hb_face_get_glyph_count(impl->face) == 0 || upem == 0) return std::nullopt;
   impl->font = hb_font_create(impl->face);
+  const unsigned glyph_count = hb_face_get_glyph_count(impl->face);
+  std::vector<hb_codepoint_t> ids(glyph_count);
+  for (unsigned gid = 0; gid < glyph_count; ++gid) ids[gid] = gid;
+  impl->advances.resize(glyph_count);
+  hb_font_get_glyph_h_advances(impl->font, glyph_count, ids.data(), sizeof(hb_codepoint_t),
+                               impl->advances.data(), sizeof(std::int32_t));
   hb_font_extents_t extents{};
   hb_font_get_h_extents(impl->font, &extents);
 
@@ -194,6 +202,7 @@ const std::string& Font::bytes() const {
 }
 
 std::int32_t Font::advance(std::uint32_t gid) const {
+  if (gid < impl_->advances.size()) return impl_->advances[gid];
   return hb_font_get_glyph_h_advance(impl_->font, gid);
 }
 
@@ -300,22 +309,39 @@ std::vector<FontKey> Shaper::fonts_wanted(std::string_view text) const {
   return wanted;
 }
 
+std::size_t Shaper::KeyHash::operator()(const Key& key) const {
+  const std::size_t text = std::hash<std::string_view>{}(key.text);
+  if (key.styles.empty()) return text;
+  const std::string_view styles(reinterpret_cast<const char*>(key.styles.data()),
+                                key.styles.size());
+  return text ^
+         (std::hash<std::string_view>{}(styles) + 0x9e3779b97f4a7c15u + (text << 6) + (text >> 2));
+}
+
+bool Shaper::KeyEqual::operator()(const Key& a, const Key& b) const {
+  return a.text == b.text &&
+         std::equal(a.styles.begin(), a.styles.end(), b.styles.begin(), b.styles.end());
+}
+
+std::shared_ptr<const Word> Shaper::cached_word(std::string_view text,
+                                                std::span<const std::uint8_t> styles) {
+  if (auto found = cache_.find(Key{text, styles}); found != cache_.end()) {
+    return found->second.word;
+  }
+  Entry entry{shape_word(text, styles), {styles.begin(), styles.end()}};
+  const Key key{entry.word->text, entry.styles};
+  std::shared_ptr<const Word> word = entry.word;
+  cache_.emplace(key, std::move(entry));
+  return word;
+}
+
 std::shared_ptr<const Word> Shaper::word(std::string_view text) {
-  if (auto found = cache_.find(text); found != cache_.end()) return found->second;
-  auto shaped = shape_word(text);
-  cache_.emplace(std::string(text), shaped);
-  return shaped;
+  return cached_word(text, {});
 }
 
 std::shared_ptr<const Word> Shaper::word(std::string_view text,
                                          std::span<const std::uint8_t> styles) {
-  std::string key(text);
-  key.push_back('\0');
-  key.append(styles.begin(), styles.end());
-  if (auto found = styled_cache_.find(key); found != styled_cache_.end()) return found->second;
-  auto shaped = shape_word(text, styles);
-  styled_cache_.emplace(std::move(key), shaped);
-  return shaped;
+  return cached_word(text, styles);
 }
 
 std::vector<std::string> Shaper::missing_scripts() const {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "fennel/engine.h"
 #include "fennel/printing.h"
 #include "fennel/text.h"
@@ -86,7 +88,12 @@ std::optional<Page> Engine::title_page(std::string_view title,
       lower_lines.push_back(std::move(line));
     }
   }
+  // A lower block too long to end at the bottom limit below the upper one starts a blank line
+  // under it instead, so the two never overlap; it then runs on into the bottom margin.
+  const bool upper_placed = !page.lines.empty();
   cursor = geometry.bottom_limit() - lower_height;
+  if (upper_placed)
+    cursor = std::max(cursor, page.lines.back().y + page.lines.back().height + kLineUnit);
   for (Line& line : lower_lines) {
     const double height = line.height;
     page.lines.push_back(lines::placed(std::move(line), cursor));

@@ -204,7 +204,7 @@ TEST_F(EngineTest, PreparedTextAndAlignment) {
       {el(T::Parenthetical, "((beat))"), "(beat)", 223.2},
       {el(T::Parenthetical, "  (beat  "), "(beat)", 223.2},
       {el(T::Parenthetical, ""), "()", 223.2},
-      {el(T::Action, "two\r\nlines\nhere  "), "two lines here", 108},
+      {el(T::Dialogue, "two\r\nlines\nhere  "), "two lines here", 180},
       {el(T::Transition, "cut to:"), "CUT TO:", 540 - 7 * 7.1953125},
       {el(T::Character, "straße"), "STRASSE", 266.4},
       {el(T::Action, ""), "", 108},
@@ -216,6 +216,26 @@ TEST_F(EngineTest, PreparedTextAndAlignment) {
     EXPECT_EQ(line_text(page.lines[0]), c.text);
     EXPECT_DOUBLE_EQ(page.lines[0].x, c.x);
     EXPECT_DOUBLE_EQ(page.lines[0].height, 12);
+  }
+}
+
+// An action's written lines each start a line; its tabs indent theirs, wrapped lines too.
+TEST_F(EngineTest, ActionLinesAndTabs) {
+  // Indented by four columns, the third line holds 56 characters and wraps before "y".
+  const std::string long_line(50, 'x');
+  const Page page =
+      engine->layout({el(T::Action, "two\r\nlines\n\there " + long_line + " y")}).pages.at(0);
+  ASSERT_EQ(page.lines.size(), 4u);
+  EXPECT_EQ(line_text(page.lines[0]), "two");
+  EXPECT_EQ(line_text(page.lines[1]), "lines");
+  EXPECT_EQ(line_text(page.lines[2]), "here " + long_line);
+  EXPECT_EQ(line_text(page.lines[3]), "y");
+  const double tab = 4 * 7.1953125;  // four of the font's spaces
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(page.lines[i].x, i < 2 ? 108 : 108 + tab, 0.01) << i;
+    if (i > 0) {
+      EXPECT_DOUBLE_EQ(page.lines[i].y - page.lines[i - 1].y, 12) << i;
+    }
   }
 }
 
@@ -447,7 +467,7 @@ TEST_F(EngineTest, SceneAndPageNumbers) {
     EXPECT_NEAR(page_number->x, 525.609, 0.0005);
     EXPECT_DOUBLE_EQ(page_number->x + page_number->width, 540);
     EXPECT_DOUBLE_EQ(page_number->y, 36);
-    EXPECT_NEAR(kPage.height - page_number->baseline, 747.363, 0.0005);
+    EXPECT_NEAR(paper_geometry(Paper::Letter).page.height - page_number->baseline, 747.363, 0.0005);
     EXPECT_EQ(page_number->element, -1);
 
     for (const auto& [page, number, y] :
@@ -725,6 +745,21 @@ TEST_F(EngineTest, TitlePage) {
     }
   }
   EXPECT_FALSE(engine->title_page("", std::nullopt).has_value());
+
+  // Notes too long for the space under the upper block start a blank line below it.
+  TitlePage long_notes = full;
+  std::string notes;
+  for (int i = 0; i < 40; ++i) notes += "note " + std::to_string(i) + "\n";
+  long_notes.notes = notes;
+  const std::optional<Page> crowded = engine->title_page("the river", long_notes);
+  ASSERT_TRUE(crowded.has_value());
+  ASSERT_EQ(crowded->lines.size(), 5u + 3u + 40u);
+  EXPECT_EQ(line_text(crowded->lines[5]), "1 May");
+  EXPECT_DOUBLE_EQ(crowded->lines[5].y, 336 + 12 + 12);
+  for (std::size_t i = 1; i < crowded->lines.size(); ++i) {
+    const Line& above = crowded->lines[i - 1];
+    EXPECT_GE(crowded->lines[i].y, above.y + above.height) << "line " << i << " overlaps";
+  }
   TitlePage blank;
   blank.notes = "  ";
   EXPECT_FALSE(engine->title_page("  ", blank).has_value());

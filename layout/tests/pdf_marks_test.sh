@@ -92,3 +92,17 @@ done
 for hidden in 'CUT' 'BORIS' 'Gone' '*The*' '**Key**'; do
   [[ "$written" != *"$hidden"* ]] || fail "\"$hidden\" is printed: $written"
 done
+
+# An action written on consecutive lines prints them one under the other, and a tab
+# indents its line.
+printf 'INT. ROOM - DAY\n\nShe runs.\nHe follows.\nThey stop.\n\n\tIndented.\n' \
+  >"$work/lines.fountain"
+"$fennel" convert "$work/lines.fountain" "$work/lines.pdf" 2>"$work/stderr" ||
+  fail "convert exited $?"
+lines="$(pdftotext -layout "$work/lines.pdf" - | sed 's/^ *//')"
+[[ "$lines" == *$'She runs.\nHe follows.\nThey stop.\n\nIndented.'* ]] ||
+  fail "the paragraph's lines are not printed line under line: $lines"
+indent="$(pdftotext -bbox "$work/lines.pdf" - | awk -F'"' '/<word / && />Indented.</ { print $2 }')"
+start="$(pdftotext -bbox "$work/lines.pdf" - | awk -F'"' '/<word / && />She</ { print $2 }')"
+awk -v a="$indent" -v b="$start" 'BEGIN { exit !(a - b > 20 && a - b < 40) }' ||
+  fail "the tab does not indent its line: x $indent against $start"

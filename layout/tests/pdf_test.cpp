@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -106,9 +107,14 @@ class PdfTest : public testing::Test {
   static std::string pdf(const ElementList& elements, PdfOptions options = {}) {
     return make_pdf(*engine_, elements, options);
   }
+  // The glyph ids of a word in hex, as they stand inside a glyph string.
   static std::string gids(std::string_view text) {
     std::string out;
-    for (const Glyph& g : engine_->shaper().word(text)->glyphs) append_pdf_glyph(out, g.gid);
+    for (const Glyph& g : engine_->shaper().word(text)->glyphs) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%04x", static_cast<unsigned>(g.gid));
+      out += hex;
+    }
     return out;
   }
 
@@ -142,6 +148,8 @@ TEST(PdfSyntaxTest, HexStrings) {
   append_pdf_glyph(glyph, 0x2a);
   append_pdf_glyph(glyph, 0xbeef);
   EXPECT_EQ(glyph, "<002a><beef>");
+  extend_pdf_glyphs(glyph, 0x31);
+  EXPECT_EQ(glyph, "<002a><beef0031>");
   EXPECT_EQ(pdf_text_string("R\xC3\xA9"), "<FEFF005200E9>");
   // Above the basic plane a code point takes a surrogate pair.
   EXPECT_EQ(pdf_text_string("\xF0\x9F\x98\x80"), "<FEFFD83DDE00>");
@@ -250,7 +258,7 @@ TEST_F(PdfTest, EnglishScriptWithATitle) {
     EXPECT_FALSE(std::regex_search(content, std::regex(">-?[0-9]"))) << content;
   }
   // The heading's first line: baseline 80.63671875 below the top.
-  EXPECT_NE(file.contents()[1].find("BT\n/F0 12 Tf\n1 0 0 1 108 711.363 Tm\n[" + gids("INT.") +
+  EXPECT_NE(file.contents()[1].find("BT\n/F0 12 Tf\n1 0 0 1 108 711.363 Tm\n[<" + gids("INT.") +
                                     gids(" ") + gids("KITCHEN")),
             std::string::npos);
 }
@@ -274,9 +282,21 @@ TEST_F(PdfTest, PageNumberOfPageTwo) {
   ParsedPdf file(pdf(script, {.compress = false}));
   auto contents = file.contents();
   ASSERT_GE(contents.size(), 2u);
-  EXPECT_NE(contents[1].find("/F0 12 Tf\n1 0 0 1 525.609 747.363 Tm\n[" + gids("2.") + "] TJ"),
+  EXPECT_NE(contents[1].find("/F0 12 Tf\n1 0 0 1 525.609 747.363 Tm\n[<" + gids("2.") + ">] TJ"),
             std::string::npos);
   EXPECT_EQ(contents[0].find(" 747.363 Tm"), std::string::npos);
+}
+
+// The progress line hears every script page once, in order, and never the title page.
+TEST_F(PdfTest, EachScriptPageIsToldAsItIsLaidOut) {
+  ElementList script;
+  for (int i = 0; i < 40; ++i) script.push_back(el(ElementType::Action, "Rain."));
+  std::vector<int> told;
+  PdfOptions options{.title = "Monsoon", .compress = false};
+  options.on_page = [&told](int page) { told.push_back(page); };
+  ParsedPdf file(pdf(script, options));
+  ASSERT_EQ(file.contents().size(), 3u);  // the title page and two script pages
+  EXPECT_EQ(told, (std::vector<int>{1, 2}));
 }
 
 TEST_F(PdfTest, A4PagesAreA4FromTheTitlePageOn) {
@@ -376,13 +396,13 @@ TEST_F(PdfTest, DrawsGlyphsByOperator) {
   page.lines.push_back(line);
 
   FontUsage usage;
-  std::string content =
-      page_content(page, kPage.height, engine_->shaper(), space->glyphs.at(0), usage);
+  std::string content = page_content(page, paper_geometry(Paper::Letter).page.height,
+                                     engine_->shaper(), space->glyphs.at(0), usage);
   std::string k;
   append_pdf_glyph(k, ka);
   double pen = 100 + 2 * 7.1953125 + ka_nominal - 0.11;
-  EXPECT_EQ(content, "BT\n\n/F0 12 Tf\n1 0 0 1 100 700 Tm\n[" + gids("A") + gids(" ") +
-                         "] TJ\n/Span <</ActualText <FEFF0B950B950B95>>> BDC\n/F2 11 Tf\n[" + k +
+  EXPECT_EQ(content, "BT\n\n/F0 12 Tf\n1 0 0 1 100 700 Tm\n[<" + gids("A") + gids(" ") +
+                         ">] TJ\n/Span <</ActualText <FEFF0B950B950B95>>> BDC\n/F2 11 Tf\n[" + k +
                          "10] TJ\n1 0 0 1 " + pdf_number(pen + 0.5) + " 699 Tm\n" + k +
                          " Tj\n1 0 0 1 " + pdf_number(pen) + " 700 Tm\n[" + k + "] TJ\nEMC\nET");
   EXPECT_EQ(usage[2].glyphs(), std::vector<std::uint32_t>{ka});

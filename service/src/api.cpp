@@ -67,32 +67,48 @@ Response with_cors(Response response) {
   return response;
 }
 
+// Every answer of the API that is not a success says what failed in one shape,
+// {"reason": "..."}, which the page and the command read.
+Response reason(int status, std::string_view why) {
+  return json_response(status, Json{{"reason", why}}.dump());
+}
+
 Response method_not_allowed(std::string_view allowed) {
-  Response response = text_response(405);
+  Response response = reason(405, "method not allowed");
   response.headers.emplace_back("Allow", std::string(allowed));
   return response;
 }
 
 Response unauthorized() {
-  Response response = text_response(401);
+  Response response = reason(401, "a valid bearer token is needed");
   response.headers.emplace_back("WWW-Authenticate", "Bearer");
   return response;
 }
 
-Response reason(int status, std::string_view why) {
-  return json_response(status, Json{{"reason", why}}.dump());
-}
-
 }  // namespace
 
+const Api::Route* Api::route_for(std::string_view path) {
+  static constexpr Route kRoutes[] = {
+      {"/version.json", "", 0, &Api::version_manifest},
+      {"/api/pulse", "POST", kPulseBodyLimit, &Api::pulse},
+      {"/api/share", "POST", kShareBodyLimit, &Api::share_create},
+      {"/api/share/", "", 0, &Api::share_by_id},
+  };
+  for (const Route& route : kRoutes) {
+    const bool prefix = route.path.ends_with('/');
+    if (prefix ? path.starts_with(route.path) : path == route.path) return &route;
+  }
+  return nullptr;
+}
+
 bool is_api_path(std::string_view path) {
-  return path == "/version.json" || path == "/api" || path.starts_with("/api/");
+  // Unknown paths under "/api" are the API's 404, never a page file of that name.
+  return Api::route_for(path) || path == "/api" || path.starts_with("/api/");
 }
 
 std::size_t body_limit(std::string_view method, std::string_view path) {
-  if (method == "POST" && path == "/api/pulse") return kPulseBodyLimit;
-  if (method == "POST" && path == "/api/share") return kShareBodyLimit;
-  return 0;
+  const Api::Route* route = Api::route_for(path);
+  return route && method == route->body_method ? route->body_limit : 0;
 }
 
 // What a pulse counts: one "field:value" key per field of the payload the page sends.
@@ -109,14 +125,10 @@ Api::Api(StoragePool& pool, ApiSettings settings, Clock clock)
 
 void Api::answer(const Request& request, std::string_view path, std::string_view query,
                  Reply reply) {
-  if (path == "/version.json") return reply(version_manifest(request));
-  if (path == "/api/pulse") return pulse(request, query, std::move(reply));
-  if (path == "/api/share") return share_create(request, std::move(reply));
-  if (path.starts_with("/api/share/")) {
-    return share_by_id(request, path.substr(std::string_view("/api/share/").size()),
-                       std::move(reply));
-  }
-  reply(text_response(404));
+  const Route* route = route_for(path);
+  if (!route) return reply(reason(404, "no such endpoint"));
+  const std::string_view tail = route->path.ends_with('/') ? path.substr(route->path.size()) : "";
+  (this->*route->handler)(request, Target{tail, query}, std::move(reply));
 }
 
 void Api::close() {
@@ -141,23 +153,24 @@ bool Api::authorized(const Request& request, const std::string& token) const {
   return CRYPTO_memcmp(expected.data(), offered.data(), expected.size()) == 0;
 }
 
-Response Api::version_manifest(const Request& request) {
-  if (request.method != "GET" && request.method != "HEAD") return method_not_allowed("GET, HEAD");
-  if (!settings_.version_manifest) return with_cors(text_response(404));
+void Api::version_manifest(const Request& request, Target, Reply reply) {
+  if (request.method != "GET" && request.method != "HEAD") {
+    return reply(method_not_allowed("GET, HEAD"));
+  }
+  if (!settings_.version_manifest) return reply(with_cors(reason(404, "no version manifest")));
   // Read on every request, so the owner announces a release by replacing the file.
   std::ifstream in(*settings_.version_manifest, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  if (!in) return with_cors(json_response(503, Json{{"error", "no version manifest"}}.dump()));
-  Response response = json_response(200, text.str());
-  return with_cors(std::move(response));
+  if (!in) return reply(with_cors(reason(503, "the version manifest cannot be read")));
+  reply(with_cors(json_response(200, text.str())));
 }
 
-void Api::pulse(const Request& request, std::string_view query, Reply reply) {
+void Api::pulse(const Request& request, Target target, Reply reply) {
   const auto today = std::chrono::floor<std::chrono::days>(clock_());
   if (request.method == "POST") {
     auto keys = pulse_keys(request.body);
-    if (!keys) return reply(with_cors(text_response(400)));
+    if (!keys) return reply(with_cors(reason(400, "not a pulse")));
     return pulses_.add(day_text(today), std::move(*keys), std::move(reply));
   }
   if (request.method == "OPTIONS") {
@@ -170,15 +183,16 @@ void Api::pulse(const Request& request, std::string_view query, Reply reply) {
   }
   if (request.method != "GET") return reply(method_not_allowed("GET, POST, OPTIONS"));
 
-  if (!settings_.pulse_token) return reply(text_response(404));
+  if (!settings_.pulse_token) return reply(reason(404, "the pulse summary is off"));
   if (!authorized(request, *settings_.pulse_token)) return reply(unauthorized());
   int days = 0;
   constexpr std::string_view kDays = "days=";
+  const std::string_view query = target.query;
   const std::string_view value = query.starts_with(kDays) ? query.substr(kDays.size()) : "";
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
   if (value.empty() || value.front() == '+' || value.front() == '-' || error != std::errc() ||
       end != value.data() + value.size() || days < 1 || days > kPulseMaxDays) {
-    return reply(text_response(400));
+    return reply(reason(400, "days must be a whole number from 1 to 366"));
   }
 
   const auto first = today - std::chrono::days(days - 1);
@@ -208,19 +222,21 @@ void Api::pulse(const Request& request, std::string_view query, Reply reply) {
       std::move(reply));
 }
 
-void Api::share_create(const Request& request, Reply reply) {
+void Api::share_create(const Request& request, Target, Reply reply) {
   if (request.method != "POST") return reply(method_not_allowed("POST"));
-  if (!settings_.share_token) return reply(text_response(404));
+  if (!settings_.share_token) return reply(reason(404, "sharing is off"));
   if (!authorized(request, *settings_.share_token)) return reply(unauthorized());
   const Json body = Json::parse(request.body, nullptr, false);
   if (!body.is_object() || !body.contains("title") || !body["title"].is_string() ||
       !body.contains("fountain") || !body["fountain"].is_string() || !body.contains("sidecar") ||
       !body["sidecar"].is_object()) {
-    return reply(text_response(400));
+    return reply(reason(400, "a share is an object with a title, fountain text and a sidecar"));
   }
   // The link is made from the configured origin, else from the Host the request named (checked
   // by then); a request without either has nothing to make it from.
-  if (settings_.origin.empty() && request.host.empty()) return reply(text_response(400));
+  if (settings_.origin.empty() && request.host.empty()) {
+    return reply(reason(400, "no origin to make the link from: send a Host field"));
+  }
   const std::string origin = settings_.origin.empty() ? "http://" + request.host : settings_.origin;
   const auto now = clock_();
   const auto expires = now + kShareLifetime;
@@ -243,9 +259,10 @@ void Api::share_create(const Request& request, Reply reply) {
       std::move(reply));
 }
 
-void Api::share_by_id(const Request& request, std::string_view id, Reply reply) {
+void Api::share_by_id(const Request& request, Target target, Reply reply) {
+  const std::string_view id = target.tail;
   if (request.method == "DELETE") {
-    if (!settings_.share_token) return reply(text_response(404));
+    if (!settings_.share_token) return reply(reason(404, "sharing is off"));
     if (!authorized(request, *settings_.share_token)) return reply(unauthorized());
     if (!is_share_id(id)) return reply(reason(404, "missing"));
     return pool_.call(

@@ -33,6 +33,12 @@ bool is_api_path(std::string_view path);
 // The largest request body a route accepts; 0 where none is expected.
 std::size_t body_limit(std::string_view method, std::string_view path);
 
+// What a route's handler is given of the request's target besides the request itself.
+struct Target {
+  std::string_view tail;   // the path after a route that ends in '/' ("/api/share/" + tail)
+  std::string_view query;  // after '?', without any fragment
+};
+
 // A pulse body's counter keys ("theme:board", …), in the payload's field order; nothing when
 // the body is not an acceptable pulse.
 std::optional<std::vector<std::string>> pulse_keys(std::string_view body);
@@ -51,11 +57,22 @@ class Api {
   // Stores the pulses still waiting; pulses after this are answered 503.
   void close();
 
+  // One route of the API: where it is, the one method that may carry a body and how large, and
+  // who answers. A path ending in '/' is a prefix.
+  struct Route {
+    std::string_view path;
+    std::string_view body_method;
+    std::size_t body_limit;
+    void (Api::*handler)(const Request&, Target, Reply);
+  };
+  // The route that answers `path`, or nothing.
+  static const Route* route_for(std::string_view path);
+
  private:
-  Response version_manifest(const Request& request);
-  void pulse(const Request& request, std::string_view query, Reply reply);
-  void share_create(const Request& request, Reply reply);
-  void share_by_id(const Request& request, std::string_view id, Reply reply);
+  void version_manifest(const Request& request, Target, Reply reply);
+  void pulse(const Request& request, Target target, Reply reply);
+  void share_create(const Request& request, Target, Reply reply);
+  void share_by_id(const Request& request, Target target, Reply reply);
   bool authorized(const Request& request, const std::string& token) const;
 
   StoragePool& pool_;

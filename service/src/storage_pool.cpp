@@ -12,7 +12,7 @@ bool Ticket::answer(Response response) {
 }
 
 Response storage_unavailable() {
-  Response response = json_response(503, R"({"error":"storage unavailable"})");
+  Response response = json_response(503, R"({"reason":"storage unavailable"})");
   // The page reads shares and sends pulses from other origins; it should see this answer too.
   response.headers.emplace_back("Access-Control-Allow-Origin", "*");
   return response;

@@ -287,6 +287,31 @@ TEST_P(ServiceApi, VersionManifestIsTheGivenFile) {
   EXPECT_EQ(call("GET", "/version.json").status, 404);
 }
 
+// A caller reads why any API call failed from one shape, whichever endpoint refused it.
+TEST_P(ServiceApi, EveryApiFailureSaysWhyInOneShape) {
+  const struct {
+    std::string method, target, body, authorization;
+    int status;
+  } cases[] = {
+      {"GET", "/api/nothing-here", "", "", 404},
+      {"PUT", "/api/pulse", "", "", 405},
+      {"POST", "/api/pulse", "{}", "", 400},
+      {"GET", "/api/pulse?days=1", "", "Bearer wrong", 401},
+      {"GET", "/api/pulse?days=0", "", "Bearer pulse-secret", 400},
+      {"POST", "/api/share", "[]", "Bearer share-secret", 400},
+      {"GET", "/api/share/unknown", "", "", 404},
+      {"POST", "/version.json", "", "", 405},
+  };
+  for (const auto& c : cases) {
+    const Response response = call(c.method, c.target, c.body, c.authorization);
+    EXPECT_EQ(response.status, c.status) << c.method << " " << c.target;
+    ASSERT_TRUE(response.body) << c.target;
+    const Json body = Json::parse(*response.body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << c.target << ": " << *response.body;
+    EXPECT_FALSE(body.value("reason", "").empty()) << c.target << ": " << *response.body;
+  }
+}
+
 TEST_P(ServiceApi, HostsAndTargets) {
   const auto with_host = [&](std::string host, std::string target = "/") {
     return routes_->answer(Request{"GET", std::move(target), std::move(host), "", "", ""}).status;

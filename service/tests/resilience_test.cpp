@@ -305,7 +305,7 @@ void expect_page_served_while_store_hangs(int port, double deadline,
   for (auto& future : stuck) {
     const Timed answer = future.get();
     EXPECT_EQ(answer.status, 503);
-    EXPECT_EQ(answer.body, R"({"error":"storage unavailable"})");
+    EXPECT_EQ(answer.body, R"({"reason":"storage unavailable"})");
     EXPECT_LT(answer.seconds, deadline + 1.5);
   }
 }

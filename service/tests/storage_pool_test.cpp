@@ -114,7 +114,7 @@ TEST(StoragePool, EveryCallerHearsBackByTheDeadline) {
       ASSERT_EQ(answer->wait_for(2s), std::future_status::ready);
       const Response response = answer->get();
       EXPECT_EQ(response.status, 503);
-      EXPECT_EQ(*response.body, R"({"error":"storage unavailable"})");
+      EXPECT_EQ(*response.body, R"({"reason":"storage unavailable"})");
     }
 
     store.open();

@@ -320,7 +320,8 @@ describe('the editor screen', () => {
         mode,
         layout,
       });
-      await page.reload();
+      // A fresh start at home: a reload would reopen the script the address names.
+      await page.goto(app.base + '/');
       await page.locator('.recent-card').first().click();
       await page.locator('.screen.editor .ProseMirror').waitFor();
       await page.evaluate(() => document.fonts.ready);
@@ -335,7 +336,7 @@ describe('the editor screen', () => {
       if (mode === 'zen') await page.keyboard.press('Escape');
     }
     await page.setViewportSize({ width: 390, height: 844 });
-    await page.reload();
+    await page.goto(app.base + '/');
     await page.locator('.recent-card').first().click();
     await page.locator('.screen.editor .ProseMirror').waitFor();
     await page.waitForTimeout(600);

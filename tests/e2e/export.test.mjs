@@ -92,6 +92,8 @@ async function exportAs(page, format, name) {
   const saved = await download;
   const file = join(folder, saved.suggestedFilename());
   await saved.saveAs(file);
+  // The export is over when its dialog has closed, a moment after the file was handed over.
+  await dialog.waitFor({ state: 'detached' });
   return { file, name: saved.suggestedFilename() };
 }
 
@@ -186,7 +188,7 @@ describe('export', () => {
     await marksFor(letter);
 
     await page.getByRole('button', { name: 'View', exact: true }).click();
-    await page.getByRole('radio', { name: 'A4', exact: true }).check();
+    await page.getByRole('menuitemradio', { name: 'A4', exact: true }).click();
     await page.keyboard.press('Escape');
     const a4 = await exactPages('A4');
     assert.ok(a4 < letter, `${a4} A4 pages, ${letter} Letter pages`);
@@ -328,8 +330,9 @@ describe('import from another window', () => {
       entries.map((entry) => entry.title),
       ['Depot'],
     );
+    // The import mark is gone; the address names the script that opened.
     const address = new URL(page.url());
-    assert.equal(address.hash, '');
+    assert.equal(address.hash, `#/script/${entries[0].id}`);
     assert.equal(address.pathname + address.search, '/?from=service');
     await page.close();
     await service.close();

@@ -48,7 +48,8 @@ describe('home screen', () => {
     const [entry] = await library(page);
     assert.equal(entry.title, 'untitled');
 
-    await page.reload();
+    // A fresh start at home: a reload would reopen the script the address names.
+    await page.goto(new URL('/', page.url()).href);
     await heading(page, 'Recent').waitFor();
     const card = recentCards(page);
     assert.equal(await card.count(), 1);

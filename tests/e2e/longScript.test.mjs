@@ -96,7 +96,10 @@ describe('a long script', () => {
     await page.setViewportSize({ width: 1280, height: 860 });
     await settle(page);
 
-    // Once scrolling stops, the window stops changing.
+    // Once scrolling stops, the window stops changing. The engine's page marks, which give
+    // their blocks a line more or less, have come by then.
+    await page.waitForSelector('.page-mark:not(.page-mark-estimate)', { state: 'attached' });
+    await settle(page);
     await host(page).evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
     await settle(page);
     const changes = await page.evaluate(

@@ -91,11 +91,13 @@ describe('share links', { skip }, () => {
       ['Night Bus'],
     );
 
+    // The reload reopens the copy the address names, and makes no second one.
     await page.reload();
-    await page.getByRole('heading', { name: 'Scripts', level: 1 }).waitFor();
+    await page.locator('.screen.editor .ProseMirror').waitFor();
     await pause(1_000);
     assert.equal((await library(page)).length, 1);
-    assert.equal(await page.locator('.screen.editor').count(), 0);
+    assert.equal(await page.getByLabel('Script title').inputValue(), 'Night Bus');
+    assert.doesNotMatch(new URL(page.url()).pathname, /^\/s\//);
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -171,7 +173,7 @@ describe('update notice', { skip }, () => {
     assert.equal(await notice(page).count(), 0);
     // The View menu still offers it.
     await page.getByRole('button', { name: 'View' }).click();
-    await page.getByRole('button', { name: '0.2.0 available' }).waitFor();
+    await page.getByRole('menuitem', { name: '0.2.0 available' }).waitFor();
 
     service.announce('0.2.1');
     await page.reload();

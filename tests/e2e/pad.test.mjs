@@ -86,8 +86,8 @@ describe('pad and title page', () => {
       ['INT. HOUSE - NIGHT'],
     );
 
+    // The address names the script, so the reload reopens it.
     await page.reload();
-    await page.locator('.recent-card').first().click();
     await page.locator('.screen.editor .editor-host .ProseMirror').waitFor();
     await railButton(page, 'Pad').click();
     assert.deepEqual(await padRegion(page).locator('.ProseMirror .el').allInnerTexts(), [

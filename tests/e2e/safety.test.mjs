@@ -192,7 +192,8 @@ describe('on the desktop', { skip: !hasDesktopHost && 'fennel-desktop is not bui
     rmSync(mirrorFile(), { recursive: true });
     await host.stop();
     host = startHost({ configHome: join(folder, 'config') });
-    await page.reload();
+    // A fresh start at home: a reload would reopen the script the address names.
+    await page.goto(new URL('/', page.url()).href);
     await page.getByRole('heading', { name: 'Scripts', level: 1 }).waitFor();
     // By its title: under the test's fast-forwarded clock the order of Recent is not the point.
     await page.locator('.recent-card .card-open', { hasText: 'Charlie' }).click();
@@ -257,7 +258,7 @@ describe('in a browser with a save picker', () => {
     await until(async () => (await savedStatus(page)) === 'Saved device · file', 'the status');
 
     await page.evaluate(() => sessionStorage.setItem('test.reloaded', 'yes'));
-    await page.reload();
+    await page.goto(new URL('/', page.url()).href);
     await page.locator('.recent-card .card-open').first().click();
     await openHistory(page);
     const section = backupSection(page);

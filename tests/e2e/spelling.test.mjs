@@ -1,7 +1,8 @@
 // Spelling as a writer meets it: misspelt words underlined in the theme's accent colour, each
 // checked in its own language (Malayalam dialogue under an English heading in Malayalam), a
 // menu of suggestions on a marked word, and a word added to the script's own words still
-// unmarked after a reload. Only the dictionaries of the script's languages are fetched.
+// unmarked after a reload. Only the dictionaries of the script's languages are fetched, by the
+// spelling worker.
 import assert from 'node:assert/strict';
 import { after, before, it } from 'node:test';
 import { library, openFountain, openPage, startApp, stored, until } from './harness.mjs';
@@ -62,6 +63,8 @@ it('underlines misspellings per language, offers suggestions and keeps added wor
   // A suggestion replaces the word.
   await page.locator('.fm-misspelt', { hasText: 'recieved' }).click({ button: 'right' });
   const menu = page.getByRole('menu', { name: 'Spelling of recieved' });
+  // The suggestions come from the spelling worker, a moment after the menu.
+  await menu.locator('.spelling-suggestion').first().waitFor();
   const suggestions = await menu.locator('.spelling-suggestion').allTextContents();
   assert.equal(suggestions[0], 'received');
   assert.ok(suggestions.length <= 5);

@@ -70,9 +70,9 @@ describe('suggestions', () => {
     await kb.press('Enter');
     await kb.type('Ten.');
     await kb.press('Enter');
-    // A name already spoken is offered in a new cue and taken with Enter.
+    // A name already spoken is offered in a new cue, in capitals as it prints, and taken with Enter.
     await kb.type('r');
-    assert.deepEqual(await options(page), ['Ravi ↵']);
+    assert.deepEqual(await options(page), ['RAVI ↵']);
     await kb.press('Enter');
     assert.equal(await lastText(page), 'Ravi');
     await kb.press('Enter');
@@ -98,11 +98,11 @@ describe('suggestions', () => {
     await kb.press('Enter');
     await kb.press('Tab');
     await kb.type('ma');
-    assert.deepEqual(await options(page), ['mani ↵']);
+    assert.deepEqual(await options(page), ['MANI ↵']);
     await kb.press('Escape');
     assert.equal(await popup(page).count(), 0);
     await kb.type('n');
-    assert.deepEqual(await options(page), ['mani ↵']);
+    assert.deepEqual(await options(page), ['MANI ↵']);
     await kb.type('i');
     assert.equal(await popup(page).count(), 0);
     await kb.press('Enter');
@@ -155,7 +155,7 @@ describe('element bar', () => {
     const dual = bar.getByRole('button', { name: /Dual/ });
     assert.equal(
       await dual.getAttribute('title'),
-      'Dual dialogue — two speeches side by side (Shift+Ctrl+D)',
+      'Dual dialogue — two speeches side by side (Ctrl+Shift+D)',
     );
     assert.equal(await dual.isDisabled(), true);
 

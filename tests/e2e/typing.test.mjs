@@ -89,8 +89,8 @@ describe('transliteration input', () => {
 
     // The stored mode comes back after a reload, and the pad types with it too.
     await page.waitForTimeout(700);
+    // The address names the script, so the reload reopens it.
     await page.reload();
-    await page.locator('.recent-card').first().click();
     await page.locator('.screen.editor .editor-host .ProseMirror').waitFor();
     assert.equal(await modeLabel(page), 'മലയാളം');
     await page.getByRole('navigation').getByRole('button', { name: 'Pad', exact: true }).click();

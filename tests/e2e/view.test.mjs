@@ -123,7 +123,7 @@ describe('view settings', () => {
     await chooseInViewMenu(page, 'menuitemradio', /^Toolbar/);
     await chooseInViewMenu(page, 'menuitemradio', /^Minimal/);
     await page.getByRole('button', { name: 'View' }).click();
-    await page.getByRole('checkbox', { name: /Scene numbers/ }).check();
+    await page.getByRole('menuitemcheckbox', { name: /Scene numbers/ }).click();
     assert.equal(await page.getByRole('menu').count(), 1, 'a page switch leaves the menu open');
     await page.keyboard.press('Escape');
     assert.equal(await page.getByRole('menu').count(), 0);
@@ -138,7 +138,18 @@ describe('view settings', () => {
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundImage);
     assert.match(background, /linear-gradient/);
     await page.getByRole('button', { name: 'View' }).click();
-    const chosen = await page.getByRole('menuitemradio', { checked: true }).allTextContents();
+    // Theme, frame and mode; the paper's own choice is checked too, in its group.
+    const chosen = await page
+      .getByRole('menu')
+      .locator('.menu-choice[role="menuitemradio"][aria-checked="true"]')
+      .allTextContents();
+    assert.equal(
+      await page
+        .getByRole('group', { name: 'Paper' })
+        .getByRole('menuitemradio', { checked: true })
+        .textContent(),
+      'US Letter',
+    );
     assert.deepEqual(
       chosen.map((text) => text.split(/(?=[A-Z])/)[0]),
       ['Goldenrod', 'Toolbar', 'Minimal'],

@@ -57,8 +57,8 @@ struct PrintedText {
 class MarkReader {
  public:
   MarkedText read(ElementType type, std::string_view text);
-  // `text` as it will be printed: line breaks replaced, trimmed, upper-cased as its type
-  // asks.
+  // `text` as it will be printed: the marks taken out and the spaces they leave at the
+  // ends trimmed (an action's indenting tabs stay).
   PrintedText print(ElementType type, std::string_view text);
 
   // The note or boneyard carried into the next element; 0 when none. Caches keyed by an

@@ -26,7 +26,9 @@ struct PrintOptions {
 
 struct PrintedElement {
   MarkRole role = MarkRole::Text;
-  // The printed bytes, trimmed, line breaks joined: empty when the element is not printed.
+  // The printed bytes, trimmed: empty when the element is not printed. An action keeps
+  // its line breaks and the tabs that indent its lines; other types run their lines
+  // together.
   std::string text;
   // One style per byte of `text`; empty when no byte is styled.
   std::vector<std::uint8_t> styles;
@@ -34,6 +36,9 @@ struct PrintedElement {
   bool continued = false;
   // A printed heading's number, when numbers are asked for.
   std::optional<std::string> scene_number;
+  // The text was not made (next() without text, for an element that holds no mark):
+  // Printer::deferred_text makes it when it is needed.
+  bool deferred = false;
 };
 
 // Reads the elements of one script in order; the state between them (an open note or
@@ -42,7 +47,11 @@ class Printer {
  public:
   explicit Printer(PrintOptions options = {}) : options_(options) {}
 
-  PrintedElement next(const Element& element);
+  // `with_text` false spares making the text of an element that holds no mark, for a
+  // reader that may already have what it prints (the layout's wrapped lines).
+  PrintedElement next(const Element& element, bool with_text = true);
+  // The text of an element next() deferred, as it prints.
+  std::string deferred_text(const Element& element, const PrintedElement& printed) const;
   // How the next element prints, for a reader that needs no text: cheaper than next() for
   // text that holds no mark.
   MarkRole role_of(const Element& element);
@@ -95,7 +104,8 @@ std::string escape_marks(std::string_view text);
 
 // Text that prints as `plain` with `styles` (one per byte, or empty): escaped as
 // escape_marks does, with emphasis signs around each styled stretch. A stretch that starts
-// or ends inside a word, or touches another, cannot be marked and is left plain.
+// or ends inside a word, touches another, or would put a star after a slash, cannot be
+// marked and is left plain.
 std::string marked_text(std::string_view plain, std::vector<std::uint8_t> styles);
 
 }  // namespace fennel

@@ -15,8 +15,7 @@
 
 namespace fennel {
 
-// The default paper, US Letter.
-inline constexpr PageSize kPage = paper_geometry(Paper::Letter).page;
+// The default paper's margins, US Letter.
 inline constexpr PageMargins kMargin = paper_geometry(Paper::Letter).margin;
 
 struct Line {

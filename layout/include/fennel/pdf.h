@@ -2,6 +2,7 @@
 // shaper's output, with subsets of the carried fonts embedded.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct PdfOptions {
   bool numbers = false;  // scene numbers in both margins
   bool compress = true;  // deflate the page contents
   Paper paper = Paper::Letter;
+  // Told the number of each script page (1, 2, …) once it is laid out, for a progress line.
+  std::function<void(int)> on_page;
 };
 
 // Lays the elements out, puts the title page (when one is made) in front of the script

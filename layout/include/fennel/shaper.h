@@ -145,6 +145,11 @@ class Shaper {
   // The fonts made at creation (latin, Malayalam and Tamil at least); the others are
   // added later with add_font.
   explicit Shaper(std::vector<Font> fonts);
+  // Moved, never copied: the cache's keys view the bytes its entries hold.
+  Shaper(const Shaper&) = delete;
+  Shaper& operator=(const Shaper&) = delete;
+  Shaper(Shaper&&) noexcept = default;
+  Shaper& operator=(Shaper&&) noexcept = default;
 
   // Only for a loaded font: the fonts of a word's glyphs always are.
   const Font& font(FontKey key) const { return *fonts_[static_cast<std::size_t>(key)]; }
@@ -174,19 +179,33 @@ class Shaper {
 
  private:
   enum class State : std::uint8_t { Open, Loaded, Unavailable };
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // The cache's keys are views of the text each word record holds, and a styled piece's key
+  // also carries its styles; a lookup hashes the caller's own bytes, so finding a word
+  // copies nothing.
+  struct Key {
+    std::string_view text;
+    std::span<const std::uint8_t> styles;
   };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const;
+  };
+  struct KeyEqual {
+    bool operator()(const Key& a, const Key& b) const;
+  };
+  struct Entry {
+    std::shared_ptr<const Word> word;
+    // The styles the key views (a moved vector keeps its bytes where they are); empty for
+    // a plain piece.
+    std::vector<std::uint8_t> styles;
+  };
+  std::shared_ptr<const Word> cached_word(std::string_view text,
+                                          std::span<const std::uint8_t> styles);
   std::shared_ptr<const Word> shape_word(std::string_view text,
                                          std::span<const std::uint8_t> styles = {});
 
   std::array<std::optional<Font>, kFontCount> fonts_;
   std::array<State, kFontCount> state_{};
-  std::unordered_map<std::string, std::shared_ptr<const Word>, TextHash, std::equal_to<>> cache_;
-  // Styled pieces, keyed by the text, a NUL and the styles.
-  std::unordered_map<std::string, std::shared_ptr<const Word>, TextHash, std::equal_to<>>
-      styled_cache_;
+  std::unordered_map<Key, Entry, KeyHash, KeyEqual> cache_;
   std::set<std::string, std::less<>> missing_;
   double space_ = 0;
 };

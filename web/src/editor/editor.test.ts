@@ -2,7 +2,7 @@
 import { undoDepth } from 'prosemirror-history';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { Element, ElementType } from '../engine/types';
-import { kHistoryDepth, type ElementEditor } from './editor';
+import { kFirstSlice, kHistoryDepth, type ElementEditor } from './editor';
 import { dualSideOf } from './dualPlugin';
 import { docFromElements, editorSchema, elementsFromDoc } from './schema';
 import { clipboard, cursorAt, el, makeEditor, press, shape, startEngine, type } from './testing';
@@ -296,6 +296,12 @@ describe('paste', () => {
       ],
     ],
     [
+      "a script's paragraph of several lines stays one element",
+      [el('action', '')],
+      'INT. HOUSE - DAY\n\nRain falls.\nThe roof leaks.',
+      [el('scene_heading', 'INT. HOUSE - DAY'), el('action', 'Rain falls.\nThe roof leaks.')],
+    ],
+    [
       'one line goes into the current element',
       [el('action', 'ab')],
       'XY\n',
@@ -426,5 +432,39 @@ describe('change report', () => {
     expect(asked).toEqual(['Enter', 'Escape']);
     expect(editor.elements()).toHaveLength(1);
     editor.destroy();
+  });
+});
+
+describe('opening a long script', () => {
+  it('draws the first pages at once and the rest in slices, typing and undo working meanwhile', () => {
+    vi.useFakeTimers();
+    try {
+      const initial = Array.from({ length: 4 * kFirstSlice }, (_, i) =>
+        el(i % 10 === 0 ? 'scene_heading' : 'action', `element ${i}`),
+      );
+      const progress: number[] = [];
+      const editor = makeEditor(initial, {
+        onOpening: (shown, total) => progress.push(Math.round((100 * shown) / total)),
+      });
+      expect(editor.view.state.doc.childCount).toBe(kFirstSlice);
+      // Everything the screen saves is the whole script from the start.
+      expect(shape(editor.elements())).toEqual(shape(initial));
+      cursorAt(editor, 1, -1);
+      type(editor, ' typed');
+      vi.runAllTimers();
+      expect(editor.view.state.doc.childCount).toBe(initial.length);
+      expect(progress[0]).toBe(25);
+      expect(progress.at(-1)).toBe(100);
+      const texts = editor.elements().map((e) => e.text);
+      expect(texts[1]).toBe('element 1 typed');
+      expect(texts.at(-1)).toBe(`element ${initial.length - 1}`);
+      expect(new Set(editor.elements().map((e) => e.id)).size).toBe(initial.length);
+      // Undo takes back the typing, not the slices.
+      editor.undo();
+      expect(shape(editor.elements())).toEqual(shape(initial));
+      editor.destroy();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -4,14 +4,14 @@
  * change. One instance edits the script, another the pad; the screen keeps the handle.
  */
 import { closeHistory, history, redo, undo } from 'prosemirror-history';
-import type { Node as PmNode } from 'prosemirror-model';
+import { DOMSerializer, type Node as PmNode } from 'prosemirror-model';
 import { EditorState, Plugin, Selection, TextSelection, type Command } from 'prosemirror-state';
 import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
-import { EditorView } from 'prosemirror-view';
+import { EditorView, type NodeViewConstructor } from 'prosemirror-view';
 import { isEscapeHandled, markEscapeHandled } from '../frame/escape';
 import { makeIdsUnique } from '../engine';
-import type { Element, ElementType, InputMode } from '../engine/types';
+import { ELEMENT_TYPES, type Element, type ElementType, type InputMode } from '../engine/types';
 import { dualPlugin } from './dualPlugin';
 import { drawnDecorations } from './drawnDecorations';
 import * as find from './find';
@@ -25,13 +25,26 @@ import {
   setType,
   toggleDual,
 } from './keys';
-import { pageMarksPlugin, sceneNumbersPlugin, setExactBreaks, type PageBreak } from './pageMarks';
+import {
+  pageMarksKey,
+  pageMarksPlugin,
+  sceneNumbersPlugin,
+  setExactBreaks,
+  type PageBreak,
+} from './pageMarks';
 import { currentLanguage, setLanguage } from './language';
 import { marksPlugin, presentationMarkDecorations } from './marksPlugin';
 import { handlePaste } from './paste';
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
-import { blockStart, RenderWindow } from './renderWindow';
-import { docFromElements, editorSchema, elementsAfter, elementsFromDoc } from './schema';
+import { blockIndex, blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
+import {
+  cachedElement,
+  docFromElements,
+  editorSchema,
+  elementCache,
+  elementsAfter,
+  elementsFromDoc,
+} from './schema';
 import {
   finishPendingWord,
   inputModeOf,
@@ -69,6 +82,8 @@ export type ChangeCallback = (
 /** Called in their latest form on every use, so the screen may pass fresh closures. */
 export interface EditorCallbacks {
   onChange?: ChangeCallback;
+  /** A long script opens in slices: how many of its elements are on the page so far. */
+  onOpening?: (shown: number, total: number) => void;
   suggestionKey?: (key: SuggestionKey) => boolean;
   typewriter?: () => boolean;
   /** What spelling needs from the screen; absent or null, no word is marked. */
@@ -91,14 +106,30 @@ export const hostClass = (kind: HostKind) =>
 const kTopRoomShare = 0.12;
 const kTopRoomMaxPx = 72;
 
+/**
+ * A script longer than twice this opens with this many elements drawn — the first pages — and
+ * the rest added a slice at a time in tasks of their own, so the page is shown, and can be
+ * typed into, while a long script is still being drawn.
+ */
+export const kFirstSlice = 150;
+const kSlice = 120;
+
+/** Marks the changes that add a slice of the script being opened. */
+const kOpeningSlice = 'opening-slice';
+
 /** Within this many pixels of the middle the caret is considered centred. */
 const kTypewriterSlackPx = 2;
 
 export class ElementEditor {
   readonly view: EditorView;
   private readonly callbacks: () => EditorCallbacks;
-  private readonly cache = new WeakMap<PmNode, Element>();
+  private readonly cache = elementCache;
   private list: Element[];
+  /** The elements of the document, without those still to be drawn. */
+  private drawnList: Element[];
+  /** The blocks of a script being opened that are still to be drawn, in order. */
+  private pending: PmNode[] = [];
+  private opening: ReturnType<typeof setTimeout> | undefined;
   private destroyed = false;
   private readonly window: RenderWindow | null;
   /** The element that scrolls the page, when the editor is mounted in one. */
@@ -109,7 +140,14 @@ export class ElementEditor {
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
     const schema = editorSchema();
-    const doc = docFromElements(schema, makeIdsUnique(options.initial));
+    const whole = docFromElements(schema, makeIdsUnique(options.initial));
+    const blocks: PmNode[] = [];
+    whole.forEach((node) => blocks.push(node));
+    const doc =
+      blocks.length > 2 * kFirstSlice
+        ? schema.nodes.doc!.create(null, blocks.slice(0, kFirstSlice))
+        : whole;
+    this.pending = blocks.slice(doc.childCount);
     const plugins: Plugin[] = [];
     if (options.pageMarks !== false) plugins.push(pageMarksPlugin(), sceneNumbersPlugin());
     plugins.push(
@@ -136,7 +174,8 @@ export class ElementEditor {
         () => this.window?.shown() ?? null,
       ),
     );
-    this.list = elementsFromDoc(doc, this.cache);
+    this.drawnList = elementsFromDoc(doc, this.cache);
+    this.list = this.withPending(this.drawnList);
     // Assigned before the view draws its first state, which goes through `apply` already.
     this.window = null;
     this.area = null;
@@ -147,6 +186,7 @@ export class ElementEditor {
         attributes: { class: 'script-page', spellcheck: 'false' },
         dispatchTransaction: (tr) => this.apply(tr),
         handlePaste,
+        nodeViews: blockViews(),
         handleScrollToSelection: (view) => this.typewriterScroll(view),
         handleKeyPress: typeCharacter,
         handleDOMEvents: {
@@ -166,6 +206,10 @@ export class ElementEditor {
       ? new RenderWindow(this.view, this.area, () => this.view.updateState(this.view.state))
       : null;
     this.report();
+    if (this.pending.length > 0) {
+      this.callbacks().onOpening?.(doc.childCount, doc.childCount + this.pending.length);
+      this.openNextSlice();
+    }
   }
 
   /** The element list as of the last change. */
@@ -289,31 +333,77 @@ export class ElementEditor {
 
   destroy(): void {
     this.destroyed = true;
+    clearTimeout(this.opening);
     this.window?.destroy();
     this.view.destroy();
   }
 
   private apply(tr: Parameters<EditorView['dispatch']>[0]): void {
     if (this.destroyed) return;
-    if (tr.docChanged) {
+    const slice = tr.getMeta(kOpeningSlice) === true;
+    if (tr.docChanged && !slice) {
       if (this.afterBoundary && !isBoundary(tr)) closeHistory(tr);
       this.afterBoundary = isBoundary(tr);
     }
     const previous = this.view.state;
     const { state, transactions } = previous.applyTransaction(tr);
+    const docChanged = transactions.some((t) => t.docChanged);
     if (this.window) {
       const mapping = new Mapping();
       for (const t of transactions) mapping.appendMapping(t.mapping);
-      this.window.prepare(previous, state, (pos) => mapping.map(pos));
+      const back = mapping.invert();
+      this.window.prepare(
+        previous,
+        state,
+        (pos) => mapping.map(pos),
+        (pos) => back.map(pos),
+      );
+    }
+    const marksBefore = pageMarksKey.getState(previous)?.decorations;
+    const marksAfter = pageMarksKey.getState(state)?.decorations;
+    if (this.window && !docChanged && marksBefore !== marksAfter) {
+      // A page mark takes a line of its own: the blocks that gained or lost one change height.
+      const blocks = new Set<number>();
+      for (const set of [marksBefore, marksAfter]) {
+        for (const mark of set?.find() ?? []) blocks.add(blockIndex(state.doc, mark.from));
+      }
+      this.window.forget(blocks);
     }
     this.view.updateState(state);
-    this.window?.drawn();
+    this.window?.drawn(docChanged);
     if (transactions.some((t) => t.scrolledIntoView) && !this.view.hasFocus()) {
       this.revealSelection();
     }
-    const docChanged = transactions.some((t) => t.docChanged);
-    if (docChanged) this.list = elementsAfter(previous.doc, this.list, state.doc, this.cache);
+    if (docChanged) {
+      this.drawnList = elementsAfter(previous.doc, this.drawnList, state.doc, this.cache);
+      // A slice of the script being opened leaves the whole list as it was.
+      if (slice && transactions.length === 1) return;
+      this.list = this.withPending(this.drawnList);
+    }
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
+  }
+
+  private withPending(drawn: Element[]): Element[] {
+    if (this.pending.length === 0) return drawn;
+    return drawn.concat(this.pending.map((node) => cachedElement(node, this.cache)));
+  }
+
+  /** Adds the next slice of the script being opened at its end, outside the undo history. */
+  private openNextSlice(): void {
+    this.opening = setTimeout(() => {
+      if (this.destroyed) return;
+      const slice = this.pending.slice(0, kSlice);
+      this.pending = this.pending.slice(kSlice);
+      const { state } = this.view;
+      const tr = state.tr
+        .insert(state.doc.content.size, slice)
+        .setMeta(kOpeningSlice, true)
+        .setMeta('addToHistory', false);
+      this.view.dispatch(tr);
+      const total = this.view.state.doc.childCount + this.pending.length;
+      this.callbacks().onOpening?.(this.view.state.doc.childCount, total);
+      if (this.pending.length > 0) this.openNextSlice();
+    }, 0);
   }
 
   private report(): void {
@@ -380,6 +470,25 @@ export class ElementEditor {
     }
     return true;
   }
+}
+
+/**
+ * Element blocks drawn as the schema draws them, except that the render window's marks on a
+ * block are not taken for an edit of the text.
+ */
+function blockViews(): Record<string, NodeViewConstructor> {
+  const view: NodeViewConstructor = (node) => {
+    const { dom, contentDOM } = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
+    return {
+      dom,
+      contentDOM,
+      ignoreMutation: (mutation) =>
+        mutation.type === 'attributes' &&
+        mutation.target === dom &&
+        isWindowAttribute(mutation.attributeName),
+    };
+  };
+  return Object.fromEntries(ELEMENT_TYPES.map((type) => [type, view]));
 }
 
 /**

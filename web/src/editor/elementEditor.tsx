@@ -21,6 +21,8 @@ export interface ElementEditorProps extends EditorCallbacks {
   pageMarks?: boolean;
   inputMode?: InputMode;
   nativeDigits?: boolean;
+  /** Names the scrolling area for assistive technology and lets the keyboard reach it. */
+  label?: string;
 }
 
 export function ElementEditorView(props: ElementEditorProps) {
@@ -43,7 +45,12 @@ export function ElementEditorView(props: ElementEditorProps) {
   }, []);
 
   return (
-    <div class={hostClass(props.host ?? 'script')}>
+    <div
+      class={hostClass(props.host ?? 'script')}
+      role={props.label ? 'region' : undefined}
+      aria-label={props.label}
+      tabIndex={props.label ? -1 : undefined}
+    >
       <div ref={mount} />
     </div>
   );

@@ -123,7 +123,21 @@ describe('stepping and replacing', () => {
     expect(editor.findState()).toMatchObject({ hits: [], current: -1 });
     editor.run(undo);
     expect(texts(editor)).toEqual(['Ravi, Ravi', 'RAVI (V.O.)']);
+    // Matches that come back after none have a current one again.
+    expect(editor.findState()).toMatchObject({ current: 0 });
     expect(editor.findState().hits).toHaveLength(3);
+    expect(editor.view.dom.querySelectorAll('.find-current')).toHaveLength(1);
+    editor.destroy();
+  });
+
+  it('makes a match current when typing brings matches back after none', () => {
+    const editor = makeEditor([el('action', 'tea'), el('action', 'tea')]);
+    cursorAt(editor, 0, -1);
+    editor.setFind('teas', kNoOptions);
+    expect(editor.findState().current).toBe(-1);
+    editor.view.dispatch(editor.view.state.tr.insertText('s'));
+    expect(editor.findState()).toMatchObject({ current: 0 });
+    expect(editor.findState().hits).toHaveLength(1);
     editor.destroy();
   });
 

@@ -100,6 +100,10 @@ function hitsAfter(
   return hits;
 }
 
+/** The current index kept within the hits: matches that come back after none have a current one. */
+const clampIndex = (index: number, count: number) =>
+  count === 0 ? -1 : Math.min(Math.max(index, 0), count - 1);
+
 const highlight = (hit: Hit, current: boolean) =>
   Decoration.inline(
     hit.from,
@@ -237,7 +241,7 @@ export function findPlugin(): Plugin<FindState> {
           const current =
             meta?.kind === 'replaced'
               ? wrap(meta.index, hits.length)
-              : Math.min(old.current, hits.length - 1);
+              : clampIndex(old.current, hits.length);
           return {
             ...old,
             hits,

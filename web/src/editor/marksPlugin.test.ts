@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { ElementEditor } from './editor';
-import { cursorAt, el, makeEditor, startEngine, type } from './testing';
+import { clipboard, cursorAt, el, makeEditor, press, startEngine, type } from './testing';
 
 beforeAll(startEngine);
 
@@ -56,5 +56,32 @@ describe('presentation marks on screen', () => {
     expect(texts(editor, '.fm-hidden')).toEqual(['/*', 'Two.', 'Three */']);
     expect(block(editor, 1).classList.contains('fm-unprinted')).toBe(true);
     expect(editor.elements()[0]!.text).toBe('One. _now_ /*');
+  });
+});
+
+describe('presentation marks across structural edits', () => {
+  it('draws what a fresh editor on the same elements draws, after splits, joins and pastes', () => {
+    const initial = [
+      el('action', 'She is *very* tired.'),
+      el('action', '# ACT ONE'),
+      el('dialogue', 'No **marks** here? _Some_.'),
+      el('action', '> THE END <'),
+    ];
+    const editor = makeEditor(initial);
+    const drawn = (e: ElementEditor) =>
+      [...e.view.dom.querySelectorAll('.el')].map((node) => node.outerHTML);
+    cursorAt(editor, 0, 9);
+    press(editor, 'Enter'); // splits inside the emphasis
+    cursorAt(editor, 3, 0);
+    press(editor, 'Backspace'); // joins the dialogue to the section line
+    press(editor, 'Mod-1'); // and makes it a heading
+    const pasted = 'INT. HALL\n\n*Quiet* now.\n\n===\n';
+    editor.view.pasteText(pasted, clipboard({ 'text/plain': pasted }));
+    const fresh = makeEditor(editor.elements());
+    expect(drawn(editor)).toEqual(drawn(fresh));
+    // The split broke the first emphasis; the pasted one is read.
+    expect(texts(editor, '.fm-italic')).toEqual(['Quiet']);
+    fresh.destroy();
+    editor.destroy();
   });
 });

@@ -4,7 +4,7 @@
  * synopses each get a class on their block. The marks stay in the text; the engine reads
  * them, exactly as it does for the printed page.
  *
- * Typing inside one element re-reads only that element, unless the script has a note or
+ * A change re-reads only the elements it made or touched, unless the script has a note or
  * boneyard that could run on from one element into the next.
  */
 import type { Node as PmNode } from 'prosemirror-model';
@@ -21,6 +21,7 @@ import {
 } from '../engine';
 import type { ElementType } from '../engine/types';
 import { textOnlyChanges } from './textOnly';
+import { changedBlocks } from './changedBlocks';
 
 interface MarksState {
   decorations: DecorationSet;
@@ -99,9 +100,37 @@ function readAll(doc: PmNode): MarksState {
   return { decorations: DecorationSet.create(doc, decorations), runsOn };
 }
 
+/** Reads the blocks [from, to) again, each alone, in place of what `set` had for them. */
+function reread(doc: PmNode, set: DecorationSet, from: number, to: number): MarksState | null {
+  let start = 0;
+  for (let i = 0; i < from; i++) start += doc.child(i).nodeSize;
+  const candidates: { element: ReturnType<typeof asElement>; node: PmNode; offset: number }[] = [];
+  let end = start;
+  for (let i = from; i < to; i++) {
+    const node = doc.child(i);
+    const element = asElement(node);
+    if (opensRun(element.text)) return null;
+    if (MAY_HOLD_MARKS.test(element.text)) candidates.push({ element, node, offset: end });
+    end += node.nodeSize;
+  }
+  set = set.remove(set.find(start, end).filter((d) => d.from >= start && d.to <= end));
+  if (candidates.length > 0) {
+    const marks = presentationMarks(candidates.map((c) => c.element));
+    const added: Decoration[] = [];
+    candidates.forEach((c, i) => decorate(added, marks[i], c.node, c.offset));
+    set = set.add(doc, added);
+  }
+  return { decorations: set, runsOn: false };
+}
+
 function update(tr: Transaction, old: MarksState): MarksState {
+  if (old.runsOn) return readAll(tr.doc);
   const touched = textOnlyChanges(tr);
-  if (!touched || old.runsOn) return readAll(tr.doc);
+  if (!touched) {
+    // Elements added, removed, split or joined: only the blocks that are new are read.
+    const { from, to } = changedBlocks(tr.before, tr.doc);
+    return reread(tr.doc, old.decorations.map(tr.mapping, tr.doc), from, to) ?? readAll(tr.doc);
+  }
   let set = old.decorations.map(tr.mapping, tr.doc);
   for (const pos of touched) {
     const $pos = tr.doc.resolve(pos);

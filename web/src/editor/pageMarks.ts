@@ -6,9 +6,10 @@
 import type { Node as PmNode } from 'prosemirror-model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from 'prosemirror-state';
 import { Decoration, DecorationSet } from 'prosemirror-view';
-import { estimatedPageBreaks, scriptOutline } from '../engine';
-import type { Element, EstimatedBreak } from '../engine/types';
-import { elementsFromDoc, isElementNode } from './schema';
+import { estimatedPageBreaks } from '../engine';
+import type { Element, EstimatedBreak, OutlineEntry } from '../engine/types';
+import { OutlineReader } from './outline';
+import { elementCache, elementsAfter, elementsFromDoc } from './schema';
 import { textOnlyChanges } from './textOnly';
 
 export type PageBreak = EstimatedBreak;
@@ -17,6 +18,8 @@ interface PageMarksState {
   decorations: DecorationSet;
   signature: string;
   exact: boolean;
+  /** The breaks drawn, kept for the blocks of a script being opened that come later. */
+  breaks: readonly PageBreak[];
 }
 
 export const pageMarksKey = new PluginKey<PageMarksState>('pageMarks');
@@ -65,7 +68,16 @@ function drawMarks(doc: PmNode, breaks: readonly PageBreak[], exact: boolean): P
     decorations: DecorationSet.create(doc, decorations),
     signature: breakSignature(breaks, exact),
     exact,
+    breaks,
   };
+}
+
+/** Whether the change only added blocks after the last one. */
+function endGrew(tr: Transaction): boolean {
+  const before = tr.before;
+  const count = before.childCount;
+  for (let i = 0; i < count; i++) if (before.child(i) !== tr.doc.child(i)) return false;
+  return true;
 }
 
 type MarksMeta = { exact: readonly PageBreak[] } | { estimate: readonly PageBreak[] };
@@ -84,7 +96,7 @@ export function setExactBreaks(state: EditorState, breaks: readonly PageBreak[])
 export const kEstimateDelayMs = 120;
 
 export function pageMarksPlugin(): Plugin<PageMarksState> {
-  const cache = new WeakMap<PmNode, Element>();
+  const cache = elementCache;
   const estimate = (doc: PmNode) => estimatedPageBreaks(elementsFromDoc(doc, cache));
   return new Plugin<PageMarksState>({
     key: pageMarksKey,
@@ -99,6 +111,13 @@ export function pageMarksPlugin(): Plugin<PageMarksState> {
         const carried = tr.docChanged
           ? { ...old, decorations: old.decorations.map(tr.mapping, tr.doc) }
           : old;
+        // Blocks added at the end (the rest of a script being opened) may start exact pages.
+        if (old.exact && tr.doc.childCount > tr.before.childCount && endGrew(tr)) {
+          const drawnUpTo = tr.before.childCount;
+          if (old.breaks.some((b) => b.element >= drawnUpTo && b.element < tr.doc.childCount)) {
+            return drawMarks(tr.doc, old.breaks, true);
+          }
+        }
         if (!meta || old.exact) return carried;
         if (breakSignature(meta.estimate, false) === old.signature) return carried;
         return drawMarks(tr.doc, meta.estimate, false);
@@ -125,7 +144,11 @@ export function pageMarksPlugin(): Plugin<PageMarksState> {
 
 interface SceneNumbersState {
   decorations: DecorationSet;
-  signature: string;
+  /** The outline the numbers were last drawn or checked against. */
+  entries: readonly OutlineEntry[];
+  /** The element list of the document they were checked against. */
+  elements: Element[];
+  doc: PmNode;
 }
 
 function sceneNumber(n: string): HTMLElement {
@@ -137,48 +160,82 @@ function sceneNumber(n: string): HTMLElement {
   return mark;
 }
 
+/** Each printed heading's number and where its mark goes, in order. */
+function numberMarks(doc: PmNode, entries: readonly OutlineEntry[]): { at: number; n: string }[] {
+  const offsets = blockOffsets(doc);
+  const marks: { at: number; n: string }[] = [];
+  for (const { element, n, section } of entries) {
+    if (!section && element < offsets.length) marks.push({ at: offsets[element]! + 1, n: n ?? '' });
+  }
+  return marks;
+}
+
+/** Whether `set` holds exactly these marks (the ones carried along may already be right). */
+function holds(set: DecorationSet, marks: readonly { at: number; n: string }[]): boolean {
+  const drawn = set.find();
+  if (drawn.length !== marks.length) return false;
+  drawn.sort((a, b) => a.from - b.from);
+  return drawn.every((d, i) => d.from === marks[i]!.at && d.spec.n === marks[i]!.n);
+}
+
 /**
  * The engine numbers the printed headings (a heading in the boneyard has none, a written
  * number is kept and counted on from), so the numbers beside the text are the printed ones.
+ * Marks are keyed by their number alone, so a heading that only moved keeps its mark.
  */
-function drawNumbers(doc: PmNode, cache: WeakMap<PmNode, Element>): SceneNumbersState {
-  const offsets: number[] = [];
-  doc.forEach((node, offset) => {
-    if (isElementNode(node)) offsets.push(offset);
-  });
-  const scenes = scriptOutline(elementsFromDoc(doc, cache)).filter((entry) => !entry.section);
-  const decorations = scenes.map(({ element, n = '' }) =>
-    Decoration.widget(offsets[element]! + 1, () => sceneNumber(n), {
-      side: -1,
-      ignoreSelection: true,
-      key: `scene-${n}-${element}`,
-    }),
+function drawNumbers(doc: PmNode, marks: readonly { at: number; n: string }[]): DecorationSet {
+  return DecorationSet.create(
+    doc,
+    marks.map(({ at, n }) =>
+      Decoration.widget(at, () => sceneNumber(n), {
+        side: -1,
+        ignoreSelection: true,
+        key: `scene-${n}`,
+        n,
+      }),
+    ),
   );
-  const signature = scenes.map(({ element, n }) => `${element}:${n}`).join(',');
-  return { decorations: DecorationSet.create(doc, decorations), signature };
 }
 
 const kRenumber = 'renumber';
 
 export function sceneNumbersPlugin(): Plugin<SceneNumbersState> {
-  const cache = new WeakMap<PmNode, Element>();
+  const cache = elementCache;
+  const outline = new OutlineReader();
+  /**
+   * The numbers for `doc`: the outline is asked again only when an element that takes part in
+   * it changed, and the marks carried along are kept when they already say the same.
+   */
+  const renumber = (
+    doc: PmNode,
+    elements: Element[],
+    carried: DecorationSet | null,
+    old: SceneNumbersState | null,
+  ): SceneNumbersState => {
+    const entries = outline.read(elements);
+    if (carried && old?.entries === entries) {
+      return { decorations: carried, entries, elements, doc };
+    }
+    const marks = numberMarks(doc, entries);
+    const decorations = carried && holds(carried, marks) ? carried : drawNumbers(doc, marks);
+    return { decorations, entries, elements, doc };
+  };
   return new Plugin<SceneNumbersState>({
     key: sceneNumbersKey,
     state: {
-      init: (_config, state) => drawNumbers(state.doc, cache),
+      init: (_config, state) => {
+        const elements = elementsFromDoc(state.doc, cache);
+        return renumber(state.doc, elements, null, null);
+      },
       apply(tr, old) {
-        const renumber = tr.getMeta(sceneNumbersKey) === kRenumber;
-        if (!tr.docChanged && !renumber) return old;
+        const again = tr.getMeta(sceneNumbersKey) === kRenumber;
+        if (!tr.docChanged && !again) return old;
+        const carried = tr.docChanged ? old.decorations.map(tr.mapping, tr.doc) : old.decorations;
         // Typing within elements rarely moves a number: the numbers ride along with the
         // text and are read again once typing pauses, as the page estimate is.
-        if (!renumber && textOnlyChanges(tr)) {
-          return { ...old, decorations: old.decorations.map(tr.mapping, tr.doc) };
-        }
-        const drawn = drawNumbers(tr.doc, cache);
-        if (drawn.signature === old.signature) {
-          return { ...old, decorations: old.decorations.map(tr.mapping, tr.doc) };
-        }
-        return drawn;
+        if (!again && textOnlyChanges(tr)) return { ...old, decorations: carried };
+        const elements = elementsAfter(old.doc, old.elements, tr.doc, cache);
+        return renumber(tr.doc, elements, carried, old);
       },
     },
     view() {

@@ -37,9 +37,19 @@ export function classifyPlainText(
 ): Element[] | null {
   const trimmed = text.trim();
   if (trimmed === '' || !/[\r\n]/.test(trimmed)) return null;
-  const { elements } = readFountainFile(text);
+  const read = readFountainFile(text).elements;
+  const allAction = read.every((element) => element.type === 'action');
+  // Prose keeps one element per line, as it was laid out; the reader joins consecutive lines
+  // of action into one paragraph, which only a script's own paragraphs keep.
+  const elements = allAction
+    ? read.flatMap((element) =>
+        element.text
+          .split(/\r\n|\r|\n/)
+          .filter((line) => line.trim() !== '')
+          .map((line) => ({ ...element, text: line })),
+      )
+    : read;
   if (elements.length === 0) return null;
-  const allAction = elements.every((element) => element.type === 'action');
   if (allAction && elements.length === 1) return null;
   return elements.map((element) => {
     const pasted: Element = {

@@ -4,6 +4,11 @@
  * (`display: none`) and replaced by the room they took when last laid out, so the page keeps
  * its height and the scroll bar stays true.
  *
+ * A block left out carries an attribute of its own, which one fixed rule hides, and the room
+ * is a margin on the first and last blocks laid out. Rules that picked blocks by their place
+ * among the page's children would be matched again on every block whenever an element is
+ * added or removed — a restyle of the whole script for each Enter or join.
+ *
  * Every change of the caret makes the browser lay out the whole editable page and recompute
  * its text for the input method, so without this a keystroke costs time in proportion to the
  * length of the script. The blocks stay in the document and in the DOM; only their boxes go.
@@ -22,6 +27,16 @@ import { isDualColumn } from './dualPlugin';
 
 /** Scripts shorter than this are laid out whole. */
 export const kWindowMinBlocks = 400;
+/** On a block left out of layout. */
+export const kOutAttribute = 'data-out';
+/** On the first and the last block laid out, which stand on the room of the ones left out. */
+const kFirstAttribute = 'data-window-first';
+const kLastAttribute = 'data-window-last';
+
+/** The attributes the window puts on blocks, which the editor's own reading of the page ignores. */
+export function isWindowAttribute(name: string | null): boolean {
+  return name === kOutAttribute || name === kFirstAttribute || name === kLastAttribute;
+}
 /** How far beyond the visible area blocks are laid out when the window moves, in heights of that area. */
 const kMarginScreens = 1.5;
 /**
@@ -51,10 +66,19 @@ let windows = 0;
 
 export class RenderWindow {
   private readonly extents = new WeakMap<PmNode, Extent>();
+  /** The room of the blocks left out: rewritten only when that room changes. */
   private readonly style: HTMLStyleElement;
+  /** The one rule that leaves the marked blocks out. */
+  private readonly hide: HTMLStyleElement;
   private readonly scope: string;
   private range: Range | null = null;
+  /** The blocks carrying the first and last marks, and whether the marks follow `range`. */
+  private first: Element | null = null;
+  private last: Element | null = null;
+  private marked = true;
   private measured = false;
+  /** Blocks whose height changed without a change of their text wait to be measured again. */
+  private forgotten = false;
   private frame = 0;
   private width = 0;
   private readonly resize: ResizeObserver | null;
@@ -72,7 +96,9 @@ export class RenderWindow {
     this.scope = `render-window-${++windows}`;
     view.dom.setAttribute('data-render-window', this.scope);
     this.style = document.createElement('style');
-    document.head.append(this.style);
+    this.hide = document.createElement('style');
+    this.hide.textContent = `[data-render-window='${this.scope}'] > [${kOutAttribute}] { display: none !important; }`;
+    document.head.append(this.style, this.hide);
     host.addEventListener('scroll', this.schedule, { passive: true });
     this.resize =
       typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => this.resized());
@@ -103,7 +129,12 @@ export class RenderWindow {
    * and carries it across inserted or removed blocks, so the editor never draws a caret
    * into a block without a box.
    */
-  prepare(previous: EditorState, next: EditorState, mapping: (pos: number) => number): void {
+  prepare(
+    previous: EditorState,
+    next: EditorState,
+    mapping: (pos: number) => number,
+    back: (pos: number) => number,
+  ): void {
     if (!this.range) return;
     if (next.doc.childCount < kWindowMinBlocks) return this.apply(next.doc, null, false);
     let [from, to] = this.range;
@@ -125,13 +156,46 @@ export class RenderWindow {
       to = Math.max(to, high);
     }
     this.apply(next.doc, this.whole(next, [from, to]), false);
+    // The page still shows the previous state: the blocks that will hold the selection are
+    // laid out now, where they stand in it, and the rest follows once the new state is drawn.
+    const same = previous.doc === next.doc;
+    const start = blockStart(next.doc, low);
+    const end = blockStart(next.doc, high);
+    const before = (pos: number) => blockIndex(previous.doc, same ? pos : back(pos));
+    const dom = this.view.dom.children;
+    const last = Math.min(before(Math.max(start, end - 1)) + 1, dom.length);
+    for (let i = before(start); i < last; i++) dom[i]!.removeAttribute(kOutAttribute);
   }
 
-  /** After the editor drew a state: the rules address blocks by position among the page's children. */
-  drawn(): void {
+  /**
+   * After the editor drew a state: blocks it added or drew again carry no marks, and the
+   * marks follow the window (a page out of step with the document is laid out whole).
+   */
+  drawn(docChanged: boolean): void {
     if (this.range && this.view.dom.children.length !== this.view.state.doc.childCount) {
       this.apply(this.view.state.doc, null);
+    } else if (docChanged || !this.marked) {
+      this.mark();
     }
+    if ((docChanged || this.forgotten) && this.range && this.measured) this.measureArrivals();
+    this.forgotten = false;
+    // A script that grew past the length laid out whole (a long one being opened) gets its
+    // window once the new blocks have been laid out.
+    if (!this.range && docChanged && this.view.state.doc.childCount >= kWindowMinBlocks) {
+      this.schedule();
+    }
+  }
+
+  /**
+   * The blocks at these indexes are about to be drawn at another height with the same text (a
+   * page mark came or went): their room is measured again once they are drawn.
+   */
+  forget(blocks: Iterable<number>): void {
+    const doc = this.view.state.doc;
+    for (const i of blocks) {
+      if (i >= 0 && i < doc.childCount) this.extents.delete(doc.child(i));
+    }
+    this.forgotten = true;
   }
 
   destroy(): void {
@@ -140,6 +204,7 @@ export class RenderWindow {
     this.resize?.disconnect();
     this.look?.disconnect();
     this.style.remove();
+    this.hide.remove();
     this.view.dom.removeAttribute('data-render-window');
   }
 
@@ -226,11 +291,38 @@ export class RenderWindow {
     // Blocks about to leave the layout are measured while they still have boxes.
     if (this.range && this.measured) this.measure(this.view.state.doc, this.range);
     this.range = range;
-    this.style.textContent = range ? this.rules(doc, range) : '';
-    if (onItsOwn) this.moved();
+    const rules = range ? this.rules(doc, range) : '';
+    if (this.style.textContent !== rules) this.style.textContent = rules;
+    this.marked = false;
+    // Otherwise `doc` is about to be drawn, and the marks follow once it is.
+    if (onItsOwn) {
+      this.mark();
+      this.moved();
+    }
   }
 
-  /** Hides the blocks outside [from, to) and gives their room to the ones at its ends. */
+  /** Marks the page's blocks as `range` has them, touching only those that change. */
+  private mark(): void {
+    const dom = this.view.dom.children;
+    const range = this.range;
+    const [from, to] = range ?? [0, dom.length];
+    for (let i = 0; i < dom.length; i++) {
+      const out = i < from || i >= to;
+      const block = dom[i]!;
+      if (block.hasAttribute(kOutAttribute) !== out) block.toggleAttribute(kOutAttribute, out);
+    }
+    const first = range && from > 0 ? (dom[from] ?? null) : null;
+    const last = range && to < dom.length ? (dom[to - 1] ?? null) : null;
+    if (this.first !== first) this.first?.removeAttribute(kFirstAttribute);
+    if (this.last !== last) this.last?.removeAttribute(kLastAttribute);
+    if (first && !first.hasAttribute(kFirstAttribute)) first.setAttribute(kFirstAttribute, '');
+    if (last && !last.hasAttribute(kLastAttribute)) last.setAttribute(kLastAttribute, '');
+    this.first = first;
+    this.last = last;
+    this.marked = true;
+  }
+
+  /** The room of the blocks left out, above and below the window. */
   private rules(doc: PmNode, [from, to]: Range): string {
     let above = 0;
     for (let i = 0; i < from; i++) above += this.extentOf(doc.child(i)).advance;
@@ -240,14 +332,43 @@ export class RenderWindow {
     const root = `[data-render-window='${this.scope}']`;
     const rules: string[] = [];
     if (from > 0) {
-      rules.push(`${root} > :nth-child(-n+${from}) { display: none !important; }`);
-      rules.push(`${root} > :nth-child(${from + 1}) { margin-top: ${px(above)} !important; }`);
+      rules.push(`${root} > [${kFirstAttribute}] { margin-top: ${px(above)} !important; }`);
     }
     if (to < doc.childCount) {
-      rules.push(`${root} > :nth-child(n+${to + 1}) { display: none !important; }`);
-      rules.push(`${root} > :nth-child(${to}) { margin-bottom: ${px(below)} !important; }`);
+      rules.push(`${root} > [${kLastAttribute}] { margin-bottom: ${px(below)} !important; }`);
     }
     return rules.join('\n');
+  }
+
+  /**
+   * Blocks that arrived or changed outside the window — the slices of a script being opened,
+   * a replacement far from the caret — are laid out once to take their own room, then left out
+   * again. Only they are laid out, with the block before each run to measure from; the room
+   * rules are lifted meanwhile so that no margin of the window's edge counts as theirs.
+   */
+  private measureArrivals(): void {
+    const doc = this.view.state.doc;
+    const [from, to] = this.range!;
+    const runs: Range[] = [];
+    let start = -1;
+    for (let i = 0; i <= doc.childCount; i++) {
+      const arrived =
+        i < doc.childCount && (i < from || i >= to) && !this.extents.has(doc.child(i));
+      if (arrived && start < 0) start = i;
+      if (!arrived && start >= 0) {
+        runs.push([Math.max(0, start - 1), i]);
+        start = -1;
+      }
+    }
+    if (runs.length === 0) return;
+    const dom = this.view.dom.children;
+    const rules = this.style.textContent;
+    this.style.textContent = '';
+    for (const [a, b] of runs) for (let i = a; i < b; i++) dom[i]!.removeAttribute(kOutAttribute);
+    for (const run of runs) this.measure(doc, run);
+    this.mark();
+    const room = this.rules(doc, this.range!);
+    this.style.textContent = room === rules ? rules : room;
   }
 
   /** Records the extents of the laid-out blocks in [from, to); false when nothing is laid out. */

@@ -102,7 +102,13 @@ export function docFromElements(schema: Schema, elements: readonly Element[]): P
   return schema.nodes.doc!.create(null, blocks);
 }
 
-function cachedElement(node: PmNode, cache?: WeakMap<PmNode, Element>): Element {
+/**
+ * The element made from each block node. Nodes never change, so every editor and plug-in
+ * shares one cache, and the lists they make of the same document hold the same records.
+ */
+export const elementCache = new WeakMap<PmNode, Element>();
+
+export function cachedElement(node: PmNode, cache?: WeakMap<PmNode, Element>): Element {
   let element = cache?.get(node);
   if (element === undefined) {
     element = elementOfNode(node);

@@ -11,7 +11,6 @@ import { bindCore, type CoreCall } from './core';
 import {
   ELEMENT_TYPES,
   TYPE_LABELS,
-  UPPER_TYPES,
   type Analysis,
   type DualSide,
   type Element,
@@ -26,7 +25,6 @@ import {
   type InputMode,
   type LegacySingle,
   type OpenedText,
-  type ProjectFile,
   type PulsePlan,
   type ReadScript,
   type ScriptDocument,
@@ -102,10 +100,6 @@ export function readFountainBody(fountain: string, sidecar?: Sidecar | null): El
 
 // ---- Final Draft and plain text -------------------------------------------------------
 
-export function readFdx(text: string): ReadScript {
-  return call('readFdx', { text });
-}
-
 export function writeFdx(doc: {
   title: string;
   titlePage?: TitlePage;
@@ -122,11 +116,6 @@ export function writePlainText(
 }
 
 // ---- Project file, records, library ---------------------------------------------------
-
-/** Null when the text is not a project file this version can read. */
-export function readProjectFile(text: string): ProjectFile | null {
-  return call('readProjectFile', { text });
-}
 
 /**
  * The project file text for a script. `versions` (in any order; written oldest first)
@@ -145,10 +134,6 @@ export function writeProjectFile(
 /** Each history entry as a version (Fountain body and language map), for the version store. */
 export function versionsFromHistory(history: readonly HistoryEntry[]): Version[] {
   return call('versionsFromHistory', { history });
-}
-
-export function isProjectFile(name: string, text: string): boolean {
-  return call('isProjectFile', { name, text });
 }
 
 /** Classifies a text by name and signature and reads it with the matching reader. */
@@ -234,15 +219,6 @@ export function labelOfType(type: ElementType): string {
 /** Each text trimmed and upper-cased as names are compared: "Ravi " and "RAVI" share a key. */
 export function nameKeys(texts: readonly string[]): string[] {
   return call('nameKeys', { texts });
-}
-
-export function isUpperType(type: ElementType): boolean {
-  return UPPER_TYPES.includes(type);
-}
-
-/** Any stored value → an element, or null when it is dropped. */
-export function readStoredElement(value: unknown): Element | null {
-  return call('readStoredElement', { value });
 }
 
 export function cleanTitlePage(page: TitlePage): TitlePage {

@@ -22,6 +22,8 @@ export interface ExportDialogProps {
   paper: Paper;
   onExport: (fileName: string, format: ExportFormat, paper: Paper) => void;
   onCancel: () => void;
+  /** A PDF is being made: Export waits, Cancel abandons it. */
+  making?: boolean;
 }
 
 export function ExportDialog(props: ExportDialogProps) {
@@ -31,7 +33,7 @@ export function ExportDialog(props: ExportDialogProps) {
   const fileName = exportFileName(field, format);
 
   const submit = () => {
-    if (fileName !== null) props.onExport(fileName, format, paper);
+    if (fileName !== null && !props.making) props.onExport(fileName, format, paper);
   };
 
   return (
@@ -101,8 +103,13 @@ export function ExportDialog(props: ExportDialogProps) {
         <button type="button" class="button" onClick={props.onCancel}>
           Cancel
         </button>
-        <button type="button" class="button primary" disabled={fileName === null} onClick={submit}>
-          Export
+        <button
+          type="button"
+          class="button primary"
+          disabled={fileName === null || props.making === true}
+          onClick={submit}
+        >
+          {props.making ? 'Making the PDF…' : 'Export'}
         </button>
       </div>
     </Modal>

@@ -29,12 +29,11 @@ describe('exporting a PDF', () => {
     expect(await exportScript('pdf', 'n.pdf', input, desktop({ saveBinary: true }), load)).toBe(
       null,
     );
-    expect(pdf).toHaveBeenCalledWith([], {
-      title: 'Night Bus',
-      titlePage: null,
-      numbers: true,
-      paper: 'a4',
-    });
+    expect(pdf).toHaveBeenCalledWith(
+      [],
+      { title: 'Night Bus', titlePage: null, numbers: true, paper: 'a4' },
+      expect.any(Function),
+    );
   });
 
   it.each([

@@ -27,7 +27,15 @@ export interface ExportInput {
   paper: Paper;
   /** The script's versions, which a project file carries as its history. */
   versions?: () => readonly Version[];
+  /** The engine's page count when it has laid the script out, for the progress line. */
+  pages?: number | null;
 }
+
+/**
+ * The steps of making a PDF, reported as each begins (the layout again with each page it has
+ * laid out); answering false abandons the PDF.
+ */
+export type PdfStep = 'engine' | 'layout' | 'save';
 
 /** The text of a text format, from the engine's writers. */
 export function exportText(format: Exclude<ExportFormat, 'pdf'>, input: ExportInput): string {
@@ -52,20 +60,28 @@ export async function exportScript(
   input: ExportInput,
   setting: SaveSetting,
   engine: () => Promise<LayoutEngine>,
+  onStep: (step: PdfStep, page?: number) => boolean = () => true,
 ): Promise<string | null> {
   if (format !== 'pdf') {
     await saveText(setting, fileName, exportText(format, input));
     return null;
   }
   try {
+    onStep('engine');
     const layout = await engine();
     const { document } = input;
-    const bytes = await layout.pdf(document.elements, {
-      title: document.title,
-      titlePage: document.titlePage ?? null,
-      numbers: input.numbers,
-      paper: input.paper,
-    });
+    onStep('layout');
+    const bytes = await layout.pdf(
+      document.elements,
+      {
+        title: document.title,
+        titlePage: document.titlePage ?? null,
+        numbers: input.numbers,
+        paper: input.paper,
+      },
+      (page) => onStep('layout', page),
+    );
+    if (!onStep('save')) return null;
     const result = await saveBytes(setting, fileName, bytes, 'application/pdf');
     if (result === 'unsupported') return kPdfUnsupported;
     if (result === 'cancelled') return null;

@@ -4,21 +4,55 @@
  * application) show the dialog, Export runs the
  * export in the background, and a PDF's message appears in a message dialog.
  */
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { onCommand } from '../frame/commands';
 import { MessageDialog } from '../frame/dialogs';
 import { shellBridge } from '../frame/shell';
 import { fileNameStem } from '../engine';
 import { ExportDialog } from './exportDialog';
-import { exportScript, type ExportInput } from './exportScript';
+import { exportScript, type ExportInput, type PdfStep } from './exportScript';
 import { choosesDestination, saveSetting } from './save';
 
 // The layout module is large and loaded only when a PDF is first asked for.
 const loadLayout = () => import('../engine/layout').then((layout) => layout.layoutEngine());
 
+/** What the status line says while a PDF is made. */
+export function pdfStepText(
+  step: PdfStep,
+  pages: number | null | undefined,
+  page?: number,
+): string {
+  switch (step) {
+    case 'engine':
+      return 'Making the PDF: loading the layout engine…';
+    case 'layout':
+      // The page count is the engine's last one, so a script grown since may pass it.
+      if (page !== undefined) {
+        return typeof pages === 'number' && page <= pages
+          ? `Making the PDF: laying out page ${page} of ${pages}…`
+          : `Making the PDF: laying out page ${page}…`;
+      }
+      return typeof pages === 'number'
+        ? `Making the PDF: laying out ${pages} ${pages === 1 ? 'page' : 'pages'}…`
+        : 'Making the PDF: laying out the pages…';
+    case 'save':
+      return 'Making the PDF: saving…';
+  }
+}
+
 export function useExport(input: () => ExportInput) {
   const [open, setOpen] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
+  // While a PDF is being made: the step it is at. The dialog stays until it is saved.
+  const [making, setMaking] = useState<string | null>(null);
+  // Each PDF run has a number; cancelling moves it on, and a run that is no longer current
+  // has its result dropped.
+  const run = useRef(0);
+  const close = () => {
+    run.current += 1;
+    setMaking(null);
+    setOpen(false);
+  };
   const setting = useMemo(() => saveSetting(window, shellBridge(window)), []);
 
   // While the screen is open: "menu:export" from the host's menu, Ctrl or ⌘ with Shift and E,
@@ -46,19 +80,28 @@ export function useExport(input: () => ExportInput) {
           suggestedName={fileNameStem(input().document.title)}
           choosesDestination={choosesDestination(setting)}
           paper={input().paper}
-          onCancel={() => setOpen(false)}
+          making={making !== null}
+          onCancel={close}
           onExport={(fileName, format, paper) => {
-            setOpen(false);
             const snapshot = { ...input(), paper };
-            void exportScript(format, fileName, snapshot, setting, loadLayout).then(
-              (text) => text !== null && setMessage(text),
-              () => undefined,
-            );
+            if (format !== 'pdf') setOpen(false);
+            const ticket = ++run.current;
+            const current = () => run.current === ticket;
+            const finish = (text: string | null) => {
+              if (!current()) return;
+              close();
+              if (text !== null) setMessage(text);
+            };
+            void exportScript(format, fileName, snapshot, setting, loadLayout, (step, page) => {
+              if (!current()) return false;
+              setMaking(pdfStepText(step, snapshot.pages, page));
+              return true;
+            }).then(finish, () => finish(null));
           }}
         />
       )}
       {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
     </>
   );
-  return { openExport: () => setOpen(true), exportView: view };
+  return { openExport: () => setOpen(true), exportView: view, exportProgress: making };
 }

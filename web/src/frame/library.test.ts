@@ -15,6 +15,7 @@ import {
   recoverFromJournal,
   removeFromRecent,
   saveScript,
+  setLength,
   versionsKey,
 } from './library';
 import { SAMPLES } from './samples';
@@ -86,6 +87,23 @@ describe.skipIf(!existsSync(wasm))('script library', () => {
     });
     expect(loadScript(store, id)?.title).toBe('Second');
     expect(loadScript(store, 'missing')).toBeNull();
+  });
+
+  it('gives the card the laid-out length once the editor has it, keeping the order', () => {
+    const { storage, store } = fresh();
+    const id = createScript(store, doc('Long', 3), '2026-01-01T00:00:00.000Z');
+    const other = createScript(store, doc('Other'), '2026-01-02T00:00:00.000Z');
+    expect(index(storage)[0]?.estMinutes).toBe(1);
+    setLength(store, id, 3);
+    expect(ids(index(storage))).toEqual([id, other]);
+    expect(index(storage).map((entry) => entry.estMinutes)).toEqual([3, 1]);
+    // A save with the length known keeps it; one without falls back to the estimate.
+    saveScript(store, id, doc('Long', 3), '2026-01-03T00:00:00.000Z', 4);
+    expect(index(storage)[1]?.estMinutes).toBe(4);
+    saveScript(store, id, doc('Long', 3), '2026-01-04T00:00:00.000Z');
+    expect(index(storage)[1]?.estMinutes).toBe(1);
+    setLength(store, 'missing', 9);
+    expect(index(storage).map((entry) => entry.estMinutes)).toEqual([1, 1]);
   });
 
   it('removes, puts back and returns a removed script to Recent on save', () => {

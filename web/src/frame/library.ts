@@ -70,9 +70,13 @@ export function saveScript(
   id: string,
   document: ScriptDocument,
   at: string = new Date().toISOString(),
+  /** The laid-out length when the editor has it, so the card says what the editor says. */
+  minutes?: number | null,
 ): void {
   const key = recordKey(id);
-  const { record, entry } = saveRecord(id, document, at, store.read(key));
+  const saved = saveRecord(id, document, at, store.read(key));
+  const { record } = saved;
+  const entry = typeof minutes === 'number' ? { ...saved.entry, estMinutes: minutes } : saved.entry;
   // Kept first, so a record the store refuses or loses is still there at the next start.
   store.journal?.keep({ id, at, record });
   store.write(key, record);
@@ -93,6 +97,16 @@ function setHidden(store: Store, id: string, hidden: boolean): void {
     const { hidden: _old, ...rest } = entry;
     return hidden ? { ...rest, hidden: true as const } : rest;
   });
+  writeIndex(store, entries);
+}
+
+/** Gives the entry the laid-out length once the layout engine has it; the order stays. */
+export function setLength(store: Store, id: string, minutes: number): void {
+  const entries = readIndex(store);
+  const at = entries.findIndex((entry) => isEntry(entry) && entry.id === id);
+  const entry = entries[at];
+  if (!isEntry(entry) || entry.estMinutes === minutes) return;
+  entries[at] = { ...entry, estMinutes: minutes };
   writeIndex(store, entries);
 }
 

@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { blankElements, openText as readOpenedText } from '../engine';
 import type { ScriptDocument } from '../engine/types';
+import { scriptInAddress, showInAddress } from './address';
 import { onCommand } from './commands';
 import { MessageDialog } from './dialogs';
 import { EditorScreen } from './editorScreen/editorScreen';
@@ -76,6 +77,11 @@ function migrateOnce(store: Store): void {
 export function Root({ store, win }: { store: Store; win: Window }) {
   const [route, setRoute] = useState<Route>(() => {
     migrateOnce(store);
+    // A reload reopens the script the address names; a name the library lacks falls to home.
+    const id = scriptInAddress(win.location.hash);
+    const document = id === null ? null : loadScript(store, id);
+    if (id !== null && document) return { name: 'editor', id, document };
+    if (id !== null) showInAddress(win, null, true);
     return { name: 'home' };
   });
   const [message, setMessage] = useState<string | null>(null);
@@ -108,6 +114,24 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     setRoute(next);
   };
 
+  // Back and Forward move between the scripts (and home) the address has held.
+  useEffect(() => {
+    const onPop = () => {
+      const id = scriptInAddress(win.location.hash);
+      if (id === null) return current.current.leaveTo({ name: 'home' });
+      const document = loadScript(store, id);
+      if (document) current.current.leaveTo({ name: 'editor', id, document });
+      else {
+        showInAddress(win, null, true);
+        current.current.leaveTo({ name: 'home' });
+      }
+    };
+    win.addEventListener('popstate', onPop);
+    return () => win.removeEventListener('popstate', onPop);
+  }, [win, store]);
+  const routeId = route.name === 'editor' ? route.id : null;
+  useEffect(() => showInAddress(win, routeId), [win, routeId]);
+
   const openScript = (id: string) => {
     const document = loadScript(store, id);
     if (document) leaveTo({ name: 'editor', id, document });
@@ -133,7 +157,8 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     // Stored before the editor screen mounts, so its History panel lists them at once.
     if (id !== null) storeHistory(store, id, opened.document.history ?? []);
   };
-  const operations: Operations = {
+  const operations: Operations & { leaveTo: (next: Route) => void } = {
+    leaveTo,
     openScript,
     openNewDocument,
     newScript: () => openNewDocument(blankScript()),

@@ -47,7 +47,11 @@ export function useLibrarySave(
   document: ScriptDocument,
   bindClose: BindClose,
   now: () => ScriptDocument = () => document,
+  /** The laid-out length, once known, for the Recent card. */
+  minutes: () => number | null = () => null,
 ): LibrarySave {
+  const length = useRef(minutes);
+  length.current = minutes;
   const latest = useRef(now);
   latest.current = now;
   // The document as last handed to the library, so that closing right after the root has
@@ -61,7 +65,7 @@ export function useLibrarySave(
     const document = latest.current();
     unwrittenSince.current = null;
     try {
-      saveScript(store, id, document);
+      saveScript(store, id, document, undefined, length.current());
       written.current = document;
       setRefused(false);
       return true;

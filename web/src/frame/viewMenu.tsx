@@ -172,22 +172,24 @@ export function ViewMenu(props: ViewProps) {
             on={props.typewriter}
             set={props.setTypewriter}
           />
-          <div class="menu-choice menu-paper" role="radiogroup" aria-label="Paper">
-            <span class="choice-text">
+          <div class="menu-choice menu-paper" role="group" aria-label="Paper">
+            <span class="choice-text" aria-hidden="true">
               <span class="choice-label">Paper</span>
               <span class="choice-note">Page marks, the page count and the PDF follow it</span>
             </span>
             <span class="paper-choices">
               {PAPERS.map((paper) => (
-                <label key={paper.id}>
-                  <input
-                    type="radio"
-                    name="view-paper"
-                    checked={props.paper === paper.id}
-                    onChange={() => props.setPaper(paper.id)}
-                  />{' '}
+                <button
+                  type="button"
+                  key={paper.id}
+                  role="menuitemradio"
+                  aria-checked={props.paper === paper.id}
+                  class="paper-choice"
+                  onClick={() => props.setPaper(paper.id)}
+                >
+                  <span class="menu-radio" aria-hidden="true" />
                   {paper.label}
-                </label>
+                </button>
               ))}
             </span>
           </div>
@@ -225,7 +227,12 @@ export function ViewMenu(props: ViewProps) {
             {props.update?.kind === 'newer' && (
               <>
                 {' '}
-                <button type="button" class="link-button" onClick={props.update.act}>
+                <button
+                  type="button"
+                  role="menuitem"
+                  class="link-button"
+                  onClick={props.update.act}
+                >
                   {props.update.version} available
                 </button>
               </>
@@ -248,16 +255,18 @@ function PageSwitch(props: {
   set: (on: boolean) => void;
 }) {
   return (
-    <label class="menu-choice menu-check">
-      <input
-        type="checkbox"
-        checked={props.on}
-        onChange={(event) => props.set((event.target as HTMLInputElement).checked)}
-      />
+    <button
+      type="button"
+      role="menuitemcheckbox"
+      aria-checked={props.on}
+      class="menu-choice menu-check"
+      onClick={() => props.set(!props.on)}
+    >
+      <span class="menu-box" aria-hidden="true" />
       <span class="choice-text">
         <span class="choice-label">{props.label}</span>
         <span class="choice-note">{props.note}</span>
       </span>
-    </label>
+    </button>
   );
 }

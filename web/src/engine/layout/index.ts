@@ -3,7 +3,7 @@
 // loaded only when the first engine is created.
 
 import type { FontsWanted, LayoutModule } from './module';
-import type { Call } from './protocol';
+import type { Call, Reply } from './protocol';
 import { LayoutService } from './service';
 import {
   FONT_FILES,
@@ -23,8 +23,12 @@ export interface LayoutEngine {
   layout(elements: readonly LayoutElement[], options?: LayoutOptions): Promise<LayoutResult>;
   /** The same layout reduced to where each page begins, for the editor's page marks. */
   paginate(elements: readonly LayoutElement[], options?: LayoutOptions): Promise<Pagination>;
-  /** The PDF file: lays out, adds the title page and writes. */
-  pdf(elements: readonly LayoutElement[], options?: PdfOptions): Promise<Uint8Array>;
+  /** The PDF file: lays out, adds the title page and writes; `onPage` hears each page laid out. */
+  pdf(
+    elements: readonly LayoutElement[],
+    options?: PdfOptions,
+    onPage?: (page: number) => void,
+  ): Promise<Uint8Array>;
   /** Scripts met so far that no carried font covers, sorted. */
   missingScripts(): Promise<string[]>;
   /** Ends the worker; the engine answers nothing afterwards. */
@@ -33,7 +37,8 @@ export interface LayoutEngine {
 
 /** Where the engine's requests are carried out. */
 export interface Channel {
-  send(call: Call, transfer: Transferable[]): Promise<unknown>;
+  /** `onProgress` hears the progress a request reports before its answer. */
+  send(call: Call, transfer: Transferable[], onProgress?: (page: number) => void): Promise<unknown>;
   close(): void;
 }
 
@@ -42,7 +47,11 @@ export function workerChannel(): Channel {
   const worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' });
   const waiting = new Map<
     number,
-    { resolve: (value: unknown) => void; reject: (e: Error) => void }
+    {
+      resolve: (value: unknown) => void;
+      reject: (e: Error) => void;
+      onProgress?: (page: number) => void;
+    }
   >();
   let next = 1;
   const failAll = (error: Error) => {
@@ -50,9 +59,13 @@ export function workerChannel(): Channel {
     waiting.clear();
   };
   worker.onmessage = (event: MessageEvent) => {
-    const reply = event.data as { id: number; ok: boolean; value?: unknown; error?: string };
+    const reply = event.data as Reply;
     const entry = waiting.get(reply.id);
     if (!entry) return;
+    if ('progress' in reply) {
+      entry.onProgress?.(reply.progress);
+      return;
+    }
     waiting.delete(reply.id);
     if (reply.ok) entry.resolve(reply.value);
     else entry.reject(new Error(reply.error));
@@ -62,10 +75,10 @@ export function workerChannel(): Channel {
     failAll(new Error(event.message || 'layout worker failed'));
   };
   return {
-    send(call, transfer) {
+    send(call, transfer, onProgress) {
       const id = next++;
       return new Promise((resolve, reject) => {
-        waiting.set(id, { resolve, reject });
+        waiting.set(id, { resolve, reject, onProgress });
         worker.postMessage({ ...call, id }, transfer);
       });
     },
@@ -81,8 +94,8 @@ export function inProcessChannel(loadModule: () => Promise<LayoutModule>): Chann
   const service = new LayoutService(loadModule);
   let queue: Promise<unknown> = Promise.resolve();
   return {
-    send(call) {
-      const result = queue.then(() => service.handle(call));
+    send(call, _transfer, onProgress) {
+      const result = queue.then(() => service.handle(call, onProgress));
       queue = result.catch(() => undefined);
       return result;
     },
@@ -105,8 +118,8 @@ function ownBytes(bytes: ArrayBuffer | Uint8Array): Uint8Array {
 }
 
 /**
- * Loads the three fonts through `loadFont` (latin, Malayalam, Tamil, one after the other)
- * and builds the engine. Rejects with the loader's error when a font cannot be had. The
+ * Loads the three fonts through `loadFont` (asked for latin, Malayalam, Tamil, in that order,
+ * and fetched together) and builds the engine. Rejects with the loader's error when a font cannot be had. The
  * engine asks `loadFont` for the fonts of other scripts when a text first needs them.
  */
 export async function createEngine(
@@ -114,9 +127,11 @@ export async function createEngine(
   channel: Channel = workerChannel(),
 ): Promise<LayoutEngine> {
   try {
-    const fonts: Uint8Array[] = [];
-    for (const key of FONT_KEYS) fonts.push(ownBytes(await loadFont(FONT_FILES[key])));
-    const [latin, ml, ta] = fonts;
+    // Asked for in this order and fetched side by side, while the worker readies the module.
+    const fonts = await Promise.all(
+      FONT_KEYS.map(async (key) => ownBytes(await loadFont(FONT_FILES[key]))),
+    );
+    const [latin, ml, ta] = fonts as [Uint8Array, Uint8Array, Uint8Array];
     await channel.send(
       { op: 'create', fonts: [latin, ml, ta] },
       fonts.map((bytes) => bytes.buffer),
@@ -129,9 +144,9 @@ export async function createEngine(
   // engine answers which, they are handed in (or reported unavailable, so that script
   // stays empty boxes) and the call is made again. Each font is decided once, so the
   // second answer is the result.
-  const ask = async (call: Call): Promise<unknown> => {
+  const ask = async (call: Call, onProgress?: (page: number) => void): Promise<unknown> => {
     for (;;) {
-      const value = await channel.send(call, []);
+      const value = await channel.send(call, [], onProgress);
       if (!isFontsWanted(value)) return value;
       const fonts = await Promise.all(
         value.fontsWanted.map(async (name) => ({
@@ -150,7 +165,8 @@ export async function createEngine(
       ask({ op: 'layout', elements, options }) as Promise<LayoutResult>,
     paginate: (elements, options = {}) =>
       ask({ op: 'paginate', elements, options }) as Promise<Pagination>,
-    pdf: (elements, options = {}) => ask({ op: 'pdf', elements, options }) as Promise<Uint8Array>,
+    pdf: (elements, options = {}, onPage) =>
+      ask({ op: 'pdf', elements, options }, onPage) as Promise<Uint8Array>,
     missingScripts: () => channel.send({ op: 'missingScripts' }, []) as Promise<string[]>,
     close: () => channel.close(),
   };

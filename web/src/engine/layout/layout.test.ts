@@ -158,6 +158,18 @@ describe('createEngine', () => {
     }
   });
 
+  it('tells each script page as a PDF lays it out, before the file is done', async () => {
+    const elements = Array.from({ length: 120 }, (_, i) => ({
+      type: 'action' as const,
+      text: `Rain on the roof, beat ${i}.`,
+    }));
+    const told: number[] = [];
+    await engine.pdf(elements, { title: 'Monsoon' }, (page) => told.push(page));
+    const pages = (await engine.paginate(elements)).pages.filter((page) => page.number >= 1);
+    expect(pages.length).toBeGreaterThan(2);
+    expect(told).toEqual(pages.map((_, i) => i + 1));
+  });
+
   it('fetches the font of another script once, when a text first needs it', async () => {
     const asked: string[] = [];
     const fresh = await createEngine(async (name) => {

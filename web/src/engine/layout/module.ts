@@ -13,6 +13,8 @@ export interface LayoutModule extends LayoutEntryPoints {
   HEAPU8: Uint8Array;
   _malloc(size: number): number;
   _free(pointer: number): void;
+  /** Told each script page's number as a PDF lays it out. */
+  onPdfPage?: (page: number) => void;
 }
 
 /** The answer of a call whose text needs fonts the engine has not been given yet. */
@@ -24,7 +26,12 @@ export interface FontsWanted {
 export interface LayoutInstance {
   layout(elements: readonly LayoutElement[], options?: LayoutOptions): LayoutResult | FontsWanted;
   paginate(elements: readonly LayoutElement[], options?: LayoutOptions): Pagination | FontsWanted;
-  pdf(elements: readonly LayoutElement[], options?: PdfOptions): Uint8Array | FontsWanted;
+  /** `onPage` is told each script page's number as it is laid out, before the file is done. */
+  pdf(
+    elements: readonly LayoutElement[],
+    options?: PdfOptions,
+    onPage?: (page: number) => void,
+  ): Uint8Array | FontsWanted;
   missingScripts(): string[];
   /** A font file the engine asked for; null when it cannot be had (its script stays boxes). */
   addFont(fileName: string, bytes: Uint8Array | null): void;
@@ -113,7 +120,14 @@ export function createInstance(
       json<LayoutResult>(call(module._fennel_layout_layout, elements, options)),
     paginate: (elements, options = {}) =>
       json<Pagination>(call(module._fennel_layout_paginate, elements, options)),
-    pdf: (elements, options = {}) => call(module._fennel_layout_pdf, elements, options),
+    pdf: (elements, options = {}, onPage) => {
+      module.onPdfPage = onPage;
+      try {
+        return call(module._fennel_layout_pdf, elements, options);
+      } finally {
+        module.onPdfPage = undefined;
+      }
+    },
     missingScripts: () =>
       JSON.parse(
         decoder.decode(take(module, module._fennel_layout_missing_scripts(engine))),

@@ -15,4 +15,7 @@ export type Request =
 export type Call = Request extends infer R ? (R extends Request ? Omit<R, 'id'> : never) : never;
 
 export type Reply =
-  { id: number; ok: true; value: unknown } | { id: number; ok: false; error: string };
+  | { id: number; ok: true; value: unknown }
+  | { id: number; ok: false; error: string }
+  /** Sent while a PDF is made, before its answer: the page just laid out. */
+  | { id: number; progress: number };

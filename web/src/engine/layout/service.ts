@@ -12,8 +12,9 @@ export class LayoutService {
   /**
    * The reply's value; a PDF's bytes come back as an ArrayBuffer the caller may transfer.
    * A layout, pagination or PDF may instead answer the fonts it needs first (FontsWanted).
+   * `onProgress` is told each page a PDF lays out.
    */
-  async handle(call: Call): Promise<unknown> {
+  async handle(call: Call, onProgress?: (page: number) => void): Promise<unknown> {
     if (call.op === 'create') {
       this.instance?.destroy();
       this.instance = createInstance(await this.loadModule(), call.fonts);
@@ -27,7 +28,7 @@ export class LayoutService {
       case 'paginate':
         return instance.paginate(call.elements, call.options);
       case 'pdf':
-        return instance.pdf(call.elements, call.options);
+        return instance.pdf(call.elements, call.options, onProgress);
       case 'missingScripts':
         return instance.missingScripts();
       case 'addFonts':

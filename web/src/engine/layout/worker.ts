@@ -11,11 +11,12 @@ import { LayoutService } from './service';
 
 declare const self: DedicatedWorkerGlobalScope;
 
-let module: Promise<LayoutModule> | null = null;
-const service = new LayoutService(() => {
-  module ??= createLayoutModule({ locateFile: () => wasmUrl }) as Promise<LayoutModule>;
-  return module;
-});
+// The module is fetched and compiled as soon as the worker starts, while the page fetches
+// the fonts the first request brings.
+const module = createLayoutModule({ locateFile: () => wasmUrl }) as Promise<LayoutModule>;
+// A module that fails to load fails the first request instead.
+module.catch(() => undefined);
+const service = new LayoutService(() => module);
 
 // Requests are answered strictly in order, as the page sent them.
 let queue: Promise<void> = Promise.resolve();
@@ -24,7 +25,10 @@ self.onmessage = (event: MessageEvent<Request>) => {
   const { id, ...call } = event.data;
   queue = queue.then(async () => {
     try {
-      const value = await service.handle(call);
+      const value = await service.handle(call, (page) => {
+        const progress: Reply = { id, progress: page };
+        self.postMessage(progress);
+      });
       const reply: Reply = { id, ok: true, value };
       self.postMessage(reply, value instanceof Uint8Array ? [value.buffer] : []);
     } catch (error) {

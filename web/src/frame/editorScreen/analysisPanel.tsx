@@ -15,16 +15,34 @@ export interface AnalysisPanelProps {
   onRename: (name: string) => void;
 }
 
+const collator = new Intl.Collator();
+
+/**
+ * Most first; ties in the writer's own alphabetical order, so Anna sits beside anna and an
+ * accented name beside its base letter, whatever order the engine's byte comparison gave.
+ */
+export function mostFirst<T>(
+  rows: readonly T[],
+  count: (row: T) => number,
+  name: (row: T) => string,
+): T[] {
+  return [...rows].sort((a, b) => count(b) - count(a) || collator.compare(name(a), name(b)));
+}
+
+const counted = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+
 /** Halves round up. */
 export const percent = (share: number) => `${Math.floor(share * 100 + 0.5)}%`;
 
-function Share({ share }: { share: number }) {
+function Share({ share, of }: { share: number; of?: string }) {
   return (
     <>
       <span class="analysis-bar" aria-hidden="true">
         <span class="analysis-fill" style={{ width: `${Math.max(share * 100, 1)}%` }} />
       </span>
-      <span class="analysis-number">{percent(share)}</span>
+      <span class="analysis-number" title={of}>
+        {percent(share)}
+      </span>
     </>
   );
 }
@@ -45,6 +63,16 @@ export function AnalysisPanel({ analysis, eighths, onRename }: AnalysisPanelProp
   const balanceShare = (words: number) => (balance === 0 ? '—' : percent(words / balance));
   // A measurement of another list of scenes (the layout lags typing) is not shown.
   const lengths = eighths?.length === analysis.scenes.length ? eighths : null;
+  const speakers = mostFirst(
+    analysis.speakers,
+    (s) => s.lines,
+    (s) => s.name,
+  );
+  const locations = mostFirst(
+    analysis.locations,
+    (l) => l.scenes,
+    (l) => l.name,
+  );
   return (
     <aside class="panel analysis-panel" aria-label="Analysis">
       <h2 class="panel-heading">Analysis</h2>
@@ -54,22 +82,33 @@ export function AnalysisPanel({ analysis, eighths, onRename }: AnalysisPanelProp
         {analysis.speakers.length === 0 ? (
           <Empty text="No dialogue yet." />
         ) : (
-          <ul class="analysis-rows">
-            {analysis.speakers.map((speaker) => (
-              <li key={speaker.name} class="analysis-row" data-row="speaker">
-                <button
-                  type="button"
-                  class="analysis-name analysis-speaker"
-                  title={`Rename ${speaker.name} everywhere`}
-                  onClick={() => onRename(speaker.name)}
-                >
-                  {speaker.name}
-                </button>
-                <span class="analysis-number">{speaker.lines}</span>
-                <Share share={speaker.share} />
-              </li>
-            ))}
-          </ul>
+          <>
+            <p class="analysis-caption">
+              Speeches each, and their share of all the dialogue's words
+            </p>
+            <ul class="analysis-rows">
+              {speakers.map((speaker) => (
+                <li key={speaker.name} class="analysis-row" data-row="speaker">
+                  <button
+                    type="button"
+                    class="analysis-name analysis-speaker"
+                    title={`Rename ${speaker.name} everywhere`}
+                    onClick={() => onRename(speaker.name)}
+                  >
+                    {speaker.name}
+                  </button>
+                  <span
+                    class="analysis-number"
+                    title="Speeches: the dialogue and lyric elements under this name's cues"
+                    aria-label={counted(speaker.lines, 'speech', 'speeches')}
+                  >
+                    {speaker.lines}
+                  </span>
+                  <Share share={speaker.share} of="Share of all the dialogue's words" />
+                </li>
+              ))}
+            </ul>
+          </>
         )}
       </Section>
 
@@ -109,7 +148,7 @@ export function AnalysisPanel({ analysis, eighths, onRename }: AnalysisPanelProp
           <Empty text="No scenes yet." />
         ) : (
           <ul class="analysis-rows">
-            {analysis.locations.map((location) => (
+            {locations.map((location) => (
               <li key={location.name} class="analysis-row" data-row="location">
                 <span class="analysis-name">{location.name}</span>
                 <span class="analysis-number">

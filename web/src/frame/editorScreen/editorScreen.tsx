@@ -28,6 +28,7 @@ import { Brand, Rail, RailSeparator, RailSpacer } from '../rail';
 import type { Store } from '../store';
 import { paperLabel } from '../view';
 import { useLibrarySave, type BindClose } from '../useLibrarySave';
+import { setLength } from '../library';
 import { SaveRefusedNotice } from './saveRefusedNotice';
 import { ViewMenu } from '../viewMenu';
 import type { ViewProps } from '../viewProps';
@@ -75,6 +76,8 @@ import { ElementBar } from './elementBar';
 import { speechCueLookup } from './elementLists';
 import { SuggestionPopup, SuggestionStrip, useSuggestions } from './suggestions';
 import { FindBar, replaceEverywhere } from './findBar';
+import { screenRegions, useKeyboardReach } from './keyboardReach';
+import { useCrowded } from './crowded';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -95,12 +98,15 @@ const newPad = (): Element[] => [{ type: 'action', text: '', lang: null }];
 const Outline = memo(function Outline({
   scenes,
   choose,
+  over,
 }: {
   scenes: Scene[];
   choose: (scene: Scene) => void;
+  /** Lying over the page rather than beside it. */
+  over: boolean;
 }) {
   return (
-    <aside class="outline" aria-label="Scenes">
+    <aside class={over ? 'outline outline-over' : 'outline'} aria-label="Scenes">
       {scenes.map((scene) => (
         <button
           type="button"
@@ -157,6 +163,8 @@ function StatusLine({
   mirror,
   savedNow,
   refused,
+  progress,
+  opening,
 }: {
   elements: readonly Element[];
   cursor: Cursor;
@@ -166,6 +174,10 @@ function StatusLine({
   savedNow: number;
   /** The browser refused the last library write. */
   refused: boolean;
+  /** Work under way that the writer waits for, such as a PDF being made. */
+  progress: string | null;
+  /** How much of a long script is drawn while it opens, in percent; null once it all is. */
+  opening: number | null;
 }) {
   const current = useCursor(cursor);
   const justSaved = useRecent(savedNow);
@@ -176,6 +188,11 @@ function StatusLine({
   );
   return (
     <footer class="status-line">
+      {opening !== null && (
+        <span class="status-item" data-status="opening" role="status">
+          Opening… {opening}%
+        </span>
+      )}
       <span class="status-item" data-status="element">
         Element <b>{current.type ? labelOfType(current.type) : '—'}</b>
       </span>
@@ -224,6 +241,9 @@ function StatusLine({
               <span class="status-pending">file pending</span>
             </>
           ))}
+      </span>
+      <span class="status-item status-progress" role="status">
+        {progress}
       </span>
       <span class="status-gap" />
       <span class="status-item status-hint desktop-only">
@@ -333,6 +353,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const [analysisOpen, setAnalysisOpen] = useState(false);
   const [renaming, setRenaming] = useState<string | null>(null);
   const [eighths, setEighths] = useState<number[] | null>(null);
+  const [opening, setOpening] = useState<number | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   // What the script editor is created from; a restore hands it a new list and a new key,
   // which re-creates the editor with the restored elements as one fresh content.
@@ -358,14 +379,23 @@ export function EditorScreen(props: EditorScreenProps) {
     scriptNowCache.current = { shown: script, doc };
     return doc;
   };
-  const library = useLibrarySave(props.store, props.id, script, props.bindClose, scriptNow);
+  const exactPagesNow = useRef<number | null>(null);
+  const library = useLibrarySave(
+    props.store,
+    props.id,
+    script,
+    props.bindClose,
+    scriptNow,
+    () => exactPagesNow.current,
+  );
   const [savedNow, setSavedNow] = useState(0);
   const versions = useVersions(props.store, props.id, scriptNow);
-  const { openExport, exportView } = useExport(() => ({
+  const { openExport, exportView, exportProgress } = useExport(() => ({
     id: props.id,
     document: scriptNow(),
     numbers: props.numbers,
     paper: props.paper,
+    pages: exactPagesNow.current,
     versions: () => versionsOldestFirst(props.store, props.id),
   }));
   // What the autosave and the mirror write: the file as an export would have it, now.
@@ -384,6 +414,16 @@ export function EditorScreen(props: EditorScreenProps) {
     editor.current?.setExactBreaks(breaks);
     setEighths(lengths);
   });
+  exactPagesNow.current = exactPages?.pages ?? null;
+  // The Recent card gives the same length as the status line.
+  useEffect(() => {
+    if (exactPagesNow.current === null) return;
+    try {
+      setLength(props.store, props.id, exactPagesNow.current);
+    } catch {
+      // A refused write: the next save carries the length.
+    }
+  }, [exactPages?.pages]);
   const analysis = useMemo(
     () => (analysisOpen ? analyzeScript(elements) : null),
     [analysisOpen, elements],
@@ -425,6 +465,23 @@ export function EditorScreen(props: EditorScreenProps) {
     command(target);
     target.focus();
   };
+  // After a command that leaves the script as it was, the writer types on where they were.
+  const backToWriting = () => {
+    if (!touch) active()?.focus();
+  };
+  // A closing dialog first hands the focus back to what had it before it opened.
+  const backToWritingSoon = () => setTimeout(backToWriting, 0);
+  const screenRoot = useRef<HTMLDivElement>(null);
+  useKeyboardReach(
+    window,
+    () => screenRoot.current?.querySelector<HTMLElement>('.editor-host .ProseMirror') ?? null,
+    () =>
+      screenRegions(
+        () => screenRoot.current,
+        () => editor.current?.focus(),
+        () => padEditor.current?.focus(),
+      ),
+  );
 
   useEffect(() => {
     const stops = [
@@ -497,11 +554,21 @@ export function EditorScreen(props: EditorScreenProps) {
     (scene: Scene) => {
       closePadNow();
       if (narrowScreen()) setOutlineShown(false);
+      setOutlineOver(false);
       editor.current?.moveToElement(scene.elIndex);
     },
     [closePadNow],
   );
   const zen = props.view.mode === 'zen';
+  // With a side panel open and no room for the outline too, the outline lies over the page
+  // only while asked for, and is back beside it once the panel closes.
+  const sheetRef = useRef<HTMLDivElement>(null);
+  const crowded = useCrowded(sheetRef, historyOpen || analysisOpen);
+  const [outlineOver, setOutlineOver] = useState(false);
+  useEffect(() => {
+    if (!crowded) setOutlineOver(false);
+  }, [crowded]);
+  const outlineOn = crowded ? outlineOver : outlineShown;
 
   const padActive = padSheet.state !== 'closed';
   const activeElements = padActive ? pad : elements;
@@ -587,8 +654,8 @@ export function EditorScreen(props: EditorScreenProps) {
       },
       outline: {
         label: 'Outline',
-        on: outlineShown,
-        run: () => setOutlineShown(!outlineShown),
+        on: outlineOn,
+        run: () => (crowded ? setOutlineOver(!outlineOver) : setOutlineShown(!outlineShown)),
         rail: { icon: '☰', item: 'outline', title: 'Scene list beside the page' },
       },
       pad: { label: 'Pad', on: padOpen, run: togglePad, rail: { icon: '✎', item: 'pad' } },
@@ -614,7 +681,10 @@ export function EditorScreen(props: EditorScreenProps) {
       inputMode: {
         label: inputModeLabel(input.mode),
         on: input.mode !== 'off',
-        run: input.cycle,
+        run: () => {
+          input.cycle();
+          backToWriting();
+        },
         rail: { icon: '⌨', item: 'input-mode', title: inputModeTooltip(input.mode) },
       },
       fountain: {
@@ -687,8 +757,14 @@ export function EditorScreen(props: EditorScreenProps) {
           'rule',
           entry(c.zen),
           'rule',
-          ...inputModeEntries(input.mode, input.choose),
-          digitsEntry(input.digits, input.toggleDigits),
+          ...inputModeEntries(input.mode, (mode) => {
+            input.choose(mode);
+            backToWriting();
+          }),
+          digitsEntry(input.digits, () => {
+            input.toggleDigits();
+            backToWriting();
+          }),
           'rule',
           entry(c.fountain),
         ];
@@ -699,7 +775,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const showMenuBar = !(platform.desktop && platform.mac);
 
   return (
-    <div class="screen editor">
+    <div class="screen editor" ref={screenRoot}>
       <Rail label="Script">
         <Brand onClick={rail.scripts.run} />
         <RailCommand command={rail.scripts} />
@@ -717,8 +793,9 @@ export function EditorScreen(props: EditorScreenProps) {
         <RailCommand command={rail.inputMode} />
         <ViewMenu {...props} />
       </Rail>
-      <div class="work">
+      <main class="work">
         <header class="topbar">
+          <h1 class="visually-hidden">{title.trim() || 'untitled'}</h1>
           {showMenuBar && <MenuBar menus={menus} />}
           <input
             class="script-title-field"
@@ -729,12 +806,15 @@ export function EditorScreen(props: EditorScreenProps) {
             onInput={(event) => setTitle((event.target as HTMLInputElement).value)}
           />
         </header>
-        <div class="sheet">
-          {outlineShown && scenes.length > 0 && <Outline scenes={scenes} choose={chooseScene} />}
+        <div class="sheet" ref={sheetRef}>
+          {outlineOn && scenes.length > 0 && (
+            <Outline scenes={scenes} choose={chooseScene} over={crowded} />
+          )}
           <ElementEditorView
             key={content.key}
             initial={content.elements}
             host="script"
+            label="Script text"
             inputMode={input.mode}
             nativeDigits={input.digits}
             // A new or opened script is ready to type into, on a phone as well.
@@ -755,6 +835,9 @@ export function EditorScreen(props: EditorScreenProps) {
             onReady={(handle) => {
               editor.current = handle;
             }}
+            onOpening={(shown, total) =>
+              setOpening(shown < total ? Math.floor((100 * shown) / total) : null)
+            }
             onChange={(list, type, text, index) => {
               // The status line and the element bar follow the cursor in the same frame.
               cursor.set({ type, text, index });
@@ -852,8 +935,10 @@ export function EditorScreen(props: EditorScreenProps) {
           mirror={mirror}
           savedNow={savedNow}
           refused={library.refused}
+          progress={exportProgress}
+          opening={opening}
         />
-      </div>
+      </main>
       <FileChooser
         chooser={chooser}
         onFile={(name, text) => postCommand(window, 'open-fountain', { name, text })}
@@ -864,11 +949,23 @@ export function EditorScreen(props: EditorScreenProps) {
         <RenameDialog
           oldName={renaming}
           plan={renamePlanOf(renaming)}
-          onCancel={() => setRenaming(null)}
+          speeches={analysis?.speakers.find((speaker) => speaker.name === renaming)?.lines}
+          onCancel={() => {
+            setRenaming(null);
+            backToWritingSoon();
+          }}
           onRename={(newName, mentions) => applyRename(renaming, newName, mentions)}
         />
       )}
-      {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
+      {message !== null && (
+        <MessageDialog
+          message={message}
+          onClose={() => {
+            setMessage(null);
+            backToWritingSoon();
+          }}
+        />
+      )}
     </div>
   );
 }

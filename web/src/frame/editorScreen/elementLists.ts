@@ -30,10 +30,27 @@ export function speechCueLookup() {
       last.list = list;
       return last.cue;
     }
-    // The walk reads types only, so the texts stay behind.
-    const types = list.slice(0, index + 1).map(({ type }) => ({ type, text: '' }));
-    const cue = speechBlockCue(types, index);
+    const cue = cueWithin(list, index);
     last = { list, index, cue };
     return cue;
   };
+}
+
+/** Elements before the current one that the first ask sends; a speech is rarely longer. */
+const kFirstReach = 32;
+
+/**
+ * The engine's cue for the element at `index`, asked with as little of the script as will
+ * do. The walk goes back from the element, so the elements before a stretch only matter when
+ * it reaches the stretch's start: a cue put there answers whether it did, and only then is
+ * a longer stretch sent. The walk reads types only, so the texts stay behind.
+ */
+function cueWithin(list: readonly Element[], index: number): number | null {
+  for (let reach = kFirstReach; ; reach *= 4) {
+    const start = Math.max(0, index - reach);
+    const types = list.slice(start, index + 1).map(({ type }) => ({ type, text: '' }));
+    if (start === 0) return speechBlockCue(types, index);
+    const cue = speechBlockCue([{ type: 'character', text: '' }, ...types], index - start + 1);
+    if (cue !== 0) return cue === null ? null : start + cue - 1;
+  }
 }

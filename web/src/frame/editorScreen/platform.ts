@@ -31,3 +31,6 @@ export function elementShortcut(platform: Platform, digit: number): string {
 export function elementKeyDescription(platform: Platform, digit: number): string {
   return `${platform.mac ? 'Meta+' : 'Control+'}${platform.desktop ? '' : 'Alt+'}${digit}`;
 }
+
+/** The dual dialogue keys as the element bar names them: command first outside macOS. */
+export const dualKeys = (platform: Platform): string => (platform.mac ? '⇧⌘D' : 'Ctrl+Shift+D');

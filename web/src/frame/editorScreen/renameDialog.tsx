@@ -11,11 +11,13 @@ export interface RenameDialogProps {
   plan: RenamePlan;
   onRename: (newName: string, mentions: boolean) => void;
   onCancel: () => void;
+  /** The speeches Analysis lists for the name, when the rename started there. */
+  speeches?: number;
 }
 
 const counted = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
-export function RenameDialog({ oldName, plan, onRename, onCancel }: RenameDialogProps) {
+export function RenameDialog({ oldName, plan, onRename, onCancel, speeches }: RenameDialogProps) {
   const [newName, setNewName] = useState('');
   const [mentions, setMentions] = useState(true);
   // A change of letter case alone is no rename: the cues show in capitals either way.
@@ -47,6 +49,13 @@ export function RenameDialog({ oldName, plan, onRename, onCancel }: RenameDialog
         {counted(plan.cues, 'character cue', 'character cues')} will change.
         {plan.mentions === 0 && ' The name appears nowhere else.'}
       </p>
+      {speeches !== undefined && speeches !== plan.cues && (
+        <p class="rename-note rename-why">
+          Analysis lists {counted(speeches, 'speech', 'speeches')}: it counts the dialogue and
+          lyrics under a cue, and one cue can lead several; here each cue counts once, in the script
+          and the pad.
+        </p>
+      )}
       {plan.mentions > 0 && (
         <label class="rename-mentions">
           <input

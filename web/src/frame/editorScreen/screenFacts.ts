@@ -1,6 +1,7 @@
 /** What the status line, the outline and the source drawer show, computed from the elements. */
-import { estimatedPageBreaks, pageEstimate, scriptOutline, writeFountainBody } from '../../engine';
-import type { Element } from '../../engine/types';
+import { estimatedPageBreaks, pageEstimate, writeFountainBody } from '../../engine';
+import type { Element, OutlineEntry } from '../../engine/types';
+import { OutlineReader } from '../../editor/outline';
 
 export interface Scene {
   /** The scene's printed number ("12A" when the writer gave one); empty for a section. */
@@ -11,9 +12,19 @@ export interface Scene {
   section?: number;
 }
 
+/**
+ * The screen asks after every change of the list; the reader asks the engine only when the
+ * change touched an element that takes part in the outline, and the scenes of unchanged
+ * entries are the same array.
+ */
+const outline = new OutlineReader();
+let shown: { entries: OutlineEntry[]; scenes: Scene[] } | null = null;
+
 /** The printed scenes in order, with the script's section lines among them, as the engine reads them. */
 export function scenesOf(elements: readonly Element[]): Scene[] {
-  return scriptOutline(elements).map((entry) =>
+  const entries = outline.read(elements);
+  if (shown?.entries === entries) return shown.scenes;
+  const scenes = entries.map((entry) =>
     entry.section
       ? {
           n: '',
@@ -27,6 +38,8 @@ export function scenesOf(elements: readonly Element[]): Scene[] {
           elIndex: entry.element,
         },
   );
+  shown = { entries, scenes };
+  return scenes;
 }
 
 const plural = (count: number, word: string) => `${count} ${word}${count === 1 ? '' : 's'}`;

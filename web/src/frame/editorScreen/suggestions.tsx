@@ -35,9 +35,22 @@ export interface Suggestions {
   /** -1 when nothing is highlighted. */
   highlight: number;
   armed: boolean;
+  /** The type the completions are for. */
+  type: ElementType | null;
   key: (key: SuggestionKey) => boolean;
   accept: (index: number) => void;
 }
+
+/**
+ * The dismissed context after a render in `context`: a dismissal lasts until the context
+ * changes, so coming back to the same text later shows the list again.
+ */
+export const dismissalIn = (dismissed: string | null, context: string): string | null =>
+  dismissed === context ? dismissed : null;
+
+/** Names are offered in capitals, as a cue prints them. */
+const shownLabel = (label: string, type: ElementType | null): string =>
+  type === 'character' ? label.toLocaleUpperCase() : label;
 
 const kOffering = new Set<ElementType>(['scene_heading', 'character', 'transition']);
 
@@ -86,7 +99,9 @@ export function useSuggestions(inputs: SuggestionInputs): Suggestions {
   const completionsOf = useCompletions();
   const context = `${inputs.document}\n${inputs.type}\n${inputs.index}\n${inputs.text}`;
   const [choice, setChoice] = useState({ context, highlight: 0, navigated: false });
-  const [dismissed, setDismissed] = useState<string | null>(null);
+  const [dismissedAt, setDismissed] = useState<string | null>(null);
+  const dismissed = dismissalIn(dismissedAt, context);
+  if (dismissed !== dismissedAt) setDismissed(dismissed);
 
   let items: Completion[] = [];
   let exact = false;
@@ -132,7 +147,7 @@ export function useSuggestions(inputs: SuggestionInputs): Suggestions {
         return true;
     }
   };
-  return { items, highlight, armed, key, accept };
+  return { items, highlight, armed, type: inputs.type, key, accept };
 }
 
 function Item(props: {
@@ -157,7 +172,7 @@ function Item(props: {
       onMouseDown={(event) => event.preventDefault()}
       onClick={() => suggestions.accept(index)}
     >
-      <span class="suggestion-label">{item.label}</span>
+      <span class="suggestion-label">{shownLabel(item.label, suggestions.type)}</span>
       {props.mark && on && suggestions.armed && (
         <span class="suggestion-enter" aria-hidden="true">
           ↵

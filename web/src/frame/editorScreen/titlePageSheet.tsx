@@ -36,6 +36,8 @@ interface FieldSpec {
   label: string;
   placeholder: string;
   rows?: number;
+  /** One line of text that wraps onto more when it is longer than the field is wide. */
+  wraps?: boolean;
 }
 
 const kCentre: FieldSpec[] = [
@@ -50,8 +52,8 @@ const kContact: FieldSpec = {
   rows: 3,
 };
 const kRight: FieldSpec[] = [
-  { field: 'draftDate', label: 'Draft date', placeholder: 'Draft date' },
-  { field: 'copyright', label: 'Copyright', placeholder: 'Copyright' },
+  { field: 'draftDate', label: 'Draft date', placeholder: 'Draft date', wraps: true },
+  { field: 'copyright', label: 'Copyright', placeholder: 'Copyright', wraps: true },
 ];
 const kNotes: FieldSpec = {
   field: 'notes',
@@ -66,7 +68,10 @@ const typed = (event: Event) =>
 export function TitlePageSheet(props: TitlePageSheetProps) {
   const titleField = useRef<HTMLInputElement>(null);
   useEffect(() => {
-    if (props.autofocus) titleField.current?.focus();
+    // The sheet opens at its top, its close button in view, whatever the focus would scroll to.
+    if (props.autofocus) titleField.current?.focus({ preventScroll: true });
+    const backdrop = titleField.current?.closest('.sheet-backdrop');
+    if (backdrop) backdrop.scrollTop = 0;
   }, []);
 
   const field = (spec: FieldSpec) => {
@@ -78,6 +83,18 @@ export function TitlePageSheet(props: TitlePageSheetProps) {
       value: props.titlePage[spec.field] ?? '',
       onInput: (event: Event) => props.onField(spec.field, typed(event)),
     };
+    if (spec.wraps) {
+      return (
+        <textarea
+          key={spec.field}
+          rows={1}
+          {...common}
+          class={`${common.class} tp-wraps`}
+          // Still one line: Enter adds no line break.
+          onKeyDown={(event) => event.key === 'Enter' && event.preventDefault()}
+        />
+      );
+    }
     return spec.rows ? (
       <textarea key={spec.field} rows={spec.rows} {...common} />
     ) : (
