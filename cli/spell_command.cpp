@@ -6,7 +6,7 @@
 #include "build_folders.h"
 #include "convert.h"
 #include "fennel/json_shapes.h"
-#include "fennel/spelling.h"
+#include "fennel/speller.h"
 
 namespace fennel::cli {
 

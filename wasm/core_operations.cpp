@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -149,43 +147,6 @@ std::string_view kind_name(TextKind kind) {
       break;
   }
   return "fountain";
-}
-
-// The dictionaries the page has handed in stay loaded for the module's life: loading one
-// takes far longer than any check.
-Speller& page_speller() {
-  static Speller speller;
-  return speller;
-}
-
-// Hunspell reads its dictionaries from files; the page's bytes pass through the module's
-// memory file system, and the copies go once read.
-bool load_dictionary(const std::string& key, const std::string& aff, const std::string& dic) {
-  if (std::find(std::begin(kSpellingDictionaries), std::end(kSpellingDictionaries), key) ==
-      std::end(kSpellingDictionaries)) {
-    return false;
-  }
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) return false;
-  const std::string aff_path = (folder / ("fennel-" + key + ".aff")).string();
-  const std::string dic_path = (folder / ("fennel-" + key + ".dic")).string();
-  std::ofstream(aff_path, std::ios::binary) << aff;
-  std::ofstream(dic_path, std::ios::binary) << dic;
-  const bool loaded = page_speller().load(key, aff_path, dic_path);
-  std::filesystem::remove(aff_path, error);
-  std::filesystem::remove(dic_path, error);
-  return loaded;
-}
-
-std::vector<std::string> string_list(std::string_view json) {
-  std::vector<std::string> out;
-  Json value = Json::parse(json, nullptr, false);
-  if (!value.is_array()) return out;
-  for (const Json& item : value) {
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  }
-  return out;
 }
 
 std::string string_list_json(const std::vector<std::string>& list) {
@@ -593,40 +554,12 @@ const std::vector<CoreOperation>& core_operations() {
          return json_string(eighths_text(static_cast<int>(std::max(0LL, a.number("eighths")))));
        }},
       // Spelling
-      {"spellLoad",
-       {{"dictionary", "string"}, {"aff", "string"}, {"dic", "string"}},
-       "boolean",
-       [](const CoreArgs& a) {
-         return boolean(load_dictionary(a.text("dictionary"), a.text("aff"), a.text("dic")));
-       }},
       {"spellExemptions",
        {{"elements", kElements}, {"title", "string"}, {"titlePage", kTitlePage}},
        "string[]",
        [](const CoreArgs& a) {
          return string_list_json(spelling_exemptions(a.elements("elements"), a.text("title"),
                                                      a.title_page("titlePage")));
-       }},
-      {"spellCheck",
-       {{"elements", kElements}, {"exempt", "readonly string[]"}, {"english", "string"}},
-       "SpellingCheck",
-       [](const CoreArgs& a) {
-         const SpellingCheck check =
-             check_spelling(page_speller(), a.elements("elements"), string_list(a.json("exempt")),
-                            english_dictionary(a.text("english")));
-         std::string out = "{\"misspelt\":[";
-         for (std::size_t i = 0; i < check.misspelt.size(); ++i) {
-           const Misspelling& m = check.misspelt[i];
-           if (i > 0) out += ',';
-           out += "[" + std::to_string(m.element) + "," + std::to_string(m.from) + "," +
-                  std::to_string(m.to) + "," + json_string(m.dictionary) + "]";
-         }
-         return out + "],\"missing\":" + string_list_json(check.missing) + "}";
-       }},
-      {"spellSuggest",
-       {{"dictionary", "string"}, {"word", "string"}},
-       "string[]",
-       [](const CoreArgs& a) {
-         return string_list_json(page_speller().suggest(a.text("dictionary"), a.text("word")));
        }},
       {"languageName",
        {{"lang", "string | null"}},

@@ -3,9 +3,6 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <fstream>
-#include <hunspell.hxx>
-#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -162,11 +159,6 @@ void add_words(std::vector<std::string>& out, std::string_view text) {
   for (Token& token : tokens(text)) out.push_back(folded(token.text));
 }
 
-bool readable(const std::string& path) {
-  std::ifstream file(path);
-  return file.good();
-}
-
 }  // namespace
 
 std::string_view english_dictionary(std::string_view variant) {
@@ -221,45 +213,9 @@ std::vector<std::string> script_words(const Script& script) {
   return out;
 }
 
-Speller::Speller() = default;
-Speller::~Speller() = default;
-
-bool Speller::load(const std::string& key, const std::string& aff_path,
-                   const std::string& dic_path) {
-  // Hunspell reports a missing file only on standard error and carries on empty.
-  if (!readable(aff_path) || !readable(dic_path)) return false;
-  dictionaries_[key] =
-      Dictionary{std::make_unique<Hunspell>(aff_path.c_str(), dic_path.c_str()), {}};
-  return true;
-}
-
-bool Speller::load_from(const std::string& folder, const std::string& key) {
-  return load(key, folder + "/" + key + ".aff", folder + "/" + key + ".dic");
-}
-
-bool Speller::has(std::string_view key) const {
-  return dictionaries_.find(key) != dictionaries_.end();
-}
-
-bool Speller::correct(const std::string& key, const std::string& word) {
-  auto it = dictionaries_.find(key);
-  if (it == dictionaries_.end()) return true;
-  auto [answer, fresh] = it->second.answers.try_emplace(word, false);
-  if (fresh) answer->second = it->second.hunspell->spell(word);
-  return answer->second;
-}
-
-std::vector<std::string> Speller::suggest(const std::string& key, const std::string& word,
-                                          std::size_t limit) {
-  auto it = dictionaries_.find(key);
-  if (it == dictionaries_.end()) return {};
-  std::vector<std::string> out = it->second.hunspell->suggest(word);
-  if (out.size() > limit) out.resize(limit);
-  return out;
-}
-
-SpellingCheck check_spelling(Speller& speller, const ElementList& elements,
-                             const std::vector<std::string>& exempt, std::string_view english) {
+std::vector<CheckedWord> words_to_check(const ElementList& elements,
+                                        const std::vector<std::string>& exempt,
+                                        std::string_view english) {
   std::unordered_set<std::string> never;
   for (const std::string& word : exempt) never.insert(folded(word));
   auto is_exempt = [&never](const std::string& word) {
@@ -270,22 +226,13 @@ SpellingCheck check_spelling(Speller& speller, const ElementList& elements,
     }
     return false;
   };
-  SpellingCheck out;
-  std::set<std::string> missing;
+  std::vector<CheckedWord> out;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (elements[i].type == ElementType::Character) continue;
     for (SpellingWord& word : spelling_words(elements[i], english)) {
-      if (is_exempt(word.text)) continue;
-      if (!speller.has(word.dictionary)) {
-        missing.insert(word.dictionary);
-        continue;
-      }
-      if (speller.correct(word.dictionary, word.text)) continue;
-      out.misspelt.push_back(
-          Misspelling{i, word.from, word.to, std::move(word.text), std::move(word.dictionary)});
+      if (!is_exempt(word.text)) out.push_back(CheckedWord{i, std::move(word)});
     }
   }
-  out.missing.assign(missing.begin(), missing.end());
   return out;
 }
 

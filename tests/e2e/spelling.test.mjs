@@ -86,15 +86,15 @@ it('underlines misspellings per language, offers suggestions and keeps added wor
     'the word stored with the script',
   );
 
+  // The address names the open script: a reload opens it again.
   await page.reload();
-  await page.locator('.recent-card').first().click();
   await page.locator('.screen.editor .ProseMirror').waitFor();
   await until(async () => (await marked(page)).length > 0, 'the script checked again');
   assert.deepEqual(await marked(page), ['ml:അമ്മെ']);
 
   // View ▸ Spelling turns the underlines off.
   await page.getByRole('button', { name: 'View' }).click();
-  await page.getByRole('checkbox', { name: /^Spelling/ }).uncheck();
+  await page.getByRole('menuitemcheckbox', { name: /^Spelling/ }).click();
   await until(async () => (await marked(page)).length === 0, 'no underline with spelling off');
   await page.close();
   assert.deepEqual(problems, []);

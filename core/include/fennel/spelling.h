@@ -5,17 +5,12 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "fennel/model.h"
-
-class Hunspell;
 
 namespace fennel {
 
@@ -50,49 +45,17 @@ std::vector<std::string> spelling_exemptions(const ElementList& elements, std::s
 inline constexpr std::string_view kScriptWordsKey = "words";
 std::vector<std::string> script_words(const Script& script);
 
-// Dictionaries by key, loaded from files, with each word's answer remembered.
-class Speller {
- public:
-  Speller();
-  ~Speller();
-  Speller(const Speller&) = delete;
-  Speller& operator=(const Speller&) = delete;
-
-  // False when either file cannot be read.
-  bool load(const std::string& key, const std::string& aff_path, const std::string& dic_path);
-  // Loads <key>.aff and <key>.dic from `folder`.
-  bool load_from(const std::string& folder, const std::string& key);
-  bool has(std::string_view key) const;
-  bool correct(const std::string& key, const std::string& word);
-  // At most `limit`, best first; none from a dictionary that is not loaded.
-  std::vector<std::string> suggest(const std::string& key, const std::string& word,
-                                   std::size_t limit = 5);
-
- private:
-  struct Dictionary {
-    std::unique_ptr<Hunspell> hunspell;
-    std::unordered_map<std::string, bool> answers;
-  };
-  std::map<std::string, Dictionary, std::less<>> dictionaries_;
-};
-
-struct Misspelling {
+// A word to look up, with the index of its element in the list checked.
+struct CheckedWord {
   std::size_t element = 0;
-  std::size_t from = 0;  // UTF-16 code units in the element's text
-  std::size_t to = 0;
-  std::string word;
-  std::string dictionary;
+  SpellingWord word;
 };
 
-struct SpellingCheck {
-  std::vector<Misspelling> misspelt;
-  // Dictionaries the elements need that are not loaded: their words are not checked yet.
-  std::vector<std::string> missing;
-};
-
-// Words in `exempt` (compared folded to lower case, also without a possessive 's) are never
-// marked. Character cues are names and are not checked.
-SpellingCheck check_spelling(Speller& speller, const ElementList& elements,
-                             const std::vector<std::string>& exempt, std::string_view english);
+// The words of these elements to look up, each in the dictionary it is checked in. Words in
+// `exempt` (compared folded to lower case, also without a possessive 's) are left out, and
+// character cues, which are names, are not checked.
+std::vector<CheckedWord> words_to_check(const ElementList& elements,
+                                        const std::vector<std::string>& exempt,
+                                        std::string_view english);
 
 }  // namespace fennel

@@ -3,16 +3,18 @@
  * engine in its own language, and a menu on a marked word (right-click, or a long press on a
  * touch screen) with the engine's suggestions, "Add to this script's words" and "Ignore".
  *
- * Checking stays off the typing path. A keystroke only carries the underlines along (and drops
- * the one under the word being typed); the element being typed is checked again after a pause,
- * and the whole script in idle time, a slice of elements at a time. A dictionary is fetched the
- * first time a check finds words that need it, and the check runs again once it has arrived.
+ * The checking itself runs in the spelling worker, so a keystroke never waits for it. A
+ * keystroke only carries the underlines along (and drops the one under the word being typed);
+ * the element being typed is sent again after a pause, and the whole script in idle time, a
+ * slice of elements at a time. Each answer comes back for the document as it was sent and is
+ * carried through the edits made meanwhile before it is drawn.
  */
 import type { Node as PmNode } from 'prosemirror-model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from 'prosemirror-state';
+import { Mapping } from 'prosemirror-transform';
 import { Decoration, DecorationSet, type EditorView } from 'prosemirror-view';
-import { loadDictionary } from '../engine/dictionaries';
-import { spellCheck, spellExemptions, spellSuggest } from '../engine/index';
+import { spellExemptions } from '../engine/index';
+import { speller } from '../engine/spelling/index';
 import type { ElementInput, ElementType, Misspelling, TitlePage } from '../engine/types';
 import './spelling.css';
 import { textOnlyChanges } from './textOnly';
@@ -32,19 +34,13 @@ export type SpellingContextSource = () => SpellingContext | null;
 
 /** The pause after the last keystroke before the element being typed is checked again. */
 export const kSpellPauseMs = 600;
-/** Elements checked in one idle slice: a few milliseconds of engine time. */
+/** Elements sent to the worker in one idle slice. */
 const kSliceElements = 150;
 const kLongPressMs = 550;
-/**
- * Handing a dictionary to the engine holds the page for a while (Malayalam's is five
- * megabytes), so it waits until the writer has rested from typing this long.
- */
-const kRestBeforeLoadMs = 1500;
 const kMenuSuggestions = 5;
 
-type Meta =
-  | { kind: 'all'; decorations: DecorationSet }
-  | { kind: 'element'; from: number; to: number; decorations: Decoration[] };
+/** Replaces the underlines between two positions; `all` clears every one first. */
+type Meta = { from: number; to: number; decorations: Decoration[]; all?: boolean };
 
 const spellingKey = new PluginKey<DecorationSet>('spelling');
 
@@ -56,21 +52,11 @@ const asElement = (node: PmNode): ElementInput => ({
   lang: typeof node.attrs.lang === 'string' && node.attrs.lang !== '' ? node.attrs.lang : null,
 });
 
-function underline(start: number, [, from, to, dictionary]: Misspelling): Decoration {
-  return Decoration.inline(
-    start + 1 + from,
-    start + 1 + to,
-    { class: 'fm-misspelt', 'data-dictionary': dictionary },
-    { dictionary },
-  );
-}
-
 function apply(tr: Transaction, set: DecorationSet): DecorationSet {
   const meta = tr.getMeta(spellingKey) as Meta | undefined;
-  if (meta?.kind === 'all') return meta.decorations;
-  if (meta?.kind === 'element') {
-    const stale = set.find(meta.from, meta.to);
-    return set.remove(stale).add(tr.doc, meta.decorations);
+  if (meta) {
+    const kept = meta.all ? DecorationSet.empty : set.remove(set.find(meta.from, meta.to));
+    return kept.add(tr.doc, meta.decorations);
   }
   if (!tr.docChanged) return set;
   let mapped = set.map(tr.mapping, tr.doc);
@@ -88,18 +74,27 @@ const idle = (run: () => void): (() => void) => {
   return () => clearTimeout(handle);
 };
 
+/** A run of elements sent to the worker, and the edits made to the document since. */
+interface Sent {
+  from: number;
+  to: number;
+  starts: number[];
+  since: Mapping;
+}
+
 class SpellChecker {
   private readonly ignored = new Set<string>();
-  /** The last full check's names and words, reused by the checks of one element. */
-  private exempt: string[] = [];
+  /** The names and words of the last whole-script pass, reused by the checks of one element. */
+  private exempt: string[] | null = null;
   private english = '';
-  private cancelFull: (() => void) | null = null;
+  /** Counts the whole-script passes: an answer of an abandoned pass is dropped. */
+  private pass = 0;
+  private cancelIdle: (() => void) | null = null;
   private pause: ReturnType<typeof setTimeout> | null = null;
   private menu: HTMLElement | null = null;
   private press: ReturnType<typeof setTimeout> | null = null;
   private destroyed = false;
-  private lastTyped = 0;
-  private loadWait: ReturnType<typeof setTimeout> | null = null;
+  private readonly sent = new Set<Sent>();
 
   constructor(
     private view: EditorView,
@@ -108,27 +103,32 @@ class SpellChecker {
     this.scheduleFull();
   }
 
+  /** Every transaction's edits, carried into the answers still awaited. */
+  track(tr: Transaction): void {
+    if (!tr.docChanged) return;
+    for (const sent of this.sent) sent.since.appendMapping(tr.mapping);
+  }
+
   update(view: EditorView, previous: EditorState): void {
     this.view = view;
     if (view.state.doc === previous.doc) return;
-    this.lastTyped = performance.now();
     const before = previous.doc;
     const after = view.state.doc;
     const $head = view.state.selection.$head;
     const index = $head.depth >= 1 ? $head.index(0) : -1;
     const node = index >= 0 ? after.child(index) : null;
     // A new name (a cue, a heading's location) or a changed run of elements asks for a whole
-    // check; typing inside one element re-checks only that element.
+    // pass; typing inside one element re-checks only that element.
     const sameShape = before.childCount === after.childCount;
     const names = node && (node.type.name === 'character' || node.type.name === 'scene_heading');
-    if (!sameShape || !node || names) {
+    if (!sameShape || !node || names || this.exempt === null) {
       this.scheduleFull();
       return;
     }
     if (this.pause) clearTimeout(this.pause);
     this.pause = setTimeout(() => {
       this.pause = null;
-      this.checkElement(index);
+      void this.send(index, index + 1, this.pass);
     }, kSpellPauseMs);
   }
 
@@ -139,101 +139,103 @@ class SpellChecker {
 
   destroy(): void {
     this.destroyed = true;
-    this.cancelFull?.();
+    this.cancelIdle?.();
     if (this.pause) clearTimeout(this.pause);
-    if (this.loadWait) clearTimeout(this.loadWait);
+    this.sent.clear();
     this.closeMenu();
   }
 
   private scheduleFull(): void {
-    this.cancelFull?.();
-    this.cancelFull = idle(() => this.checkAll(this.view.state.doc, 0, 0, [], new Set()));
+    this.cancelIdle?.();
+    const pass = ++this.pass;
+    this.cancelIdle = idle(() => this.startFull(pass));
   }
 
-  /** One idle slice of the whole check; the next slice waits for the next idle moment. */
-  private checkAll(
-    doc: PmNode,
-    first: number,
-    start: number,
-    found: Decoration[],
-    missing: Set<string>,
-  ): void {
-    this.cancelFull = null;
+  /** Reads the script's names once for the pass, then sends its first slice. */
+  private startFull(pass: number): void {
+    this.cancelIdle = null;
     if (this.destroyed) return;
-    if (this.view.state.doc !== doc) {
-      // Typing went on: start over from the document as it now stands.
-      this.scheduleFull();
-      return;
-    }
     const context = this.context();
     if (!context) {
-      this.dispatch({ kind: 'all', decorations: DecorationSet.empty });
+      this.exempt = null;
+      this.dispatch({ from: 0, to: 0, decorations: [], all: true });
       return;
     }
-    if (first === 0) {
-      const all: ElementInput[] = [];
-      doc.forEach((node) => all.push(asElement(node)));
-      this.english = context.english;
-      this.exempt = [
-        ...spellExemptions(all, context.title, context.titlePage),
-        ...context.words,
-        ...this.ignored,
-      ];
-    }
-    const last = Math.min(doc.childCount, first + kSliceElements);
+    const all: ElementInput[] = [];
+    this.view.state.doc.forEach((node) => all.push(asElement(node)));
+    this.english = context.english;
+    this.exempt = [
+      ...spellExemptions(all, context.title, context.titlePage),
+      ...context.words,
+      ...this.ignored,
+    ];
+    this.sendSlice(pass, 0);
+  }
+
+  /** One idle slice of the whole pass; the next is sent once its answer is drawn. */
+  private sendSlice(pass: number, first: number): void {
+    this.cancelIdle = null;
+    if (this.destroyed || pass !== this.pass) return;
+    const count = this.view.state.doc.childCount;
+    if (first >= count) return;
+    const last = Math.min(count, first + kSliceElements);
+    void this.send(first, last, pass).then(() => {
+      if (pass !== this.pass || this.destroyed) return;
+      this.cancelIdle = idle(() => this.sendSlice(pass, last));
+    });
+  }
+
+  /** Sends elements [first, last) of the document as it stands; draws their answer. */
+  private async send(first: number, last: number, pass: number): Promise<void> {
+    const exempt = this.exempt;
+    if (this.destroyed || exempt === null || !this.context()) return;
+    const doc = this.view.state.doc;
+    if (last > doc.childCount) return;
     const slice: ElementInput[] = [];
     const starts: number[] = [];
-    let pos = start;
+    let pos = 0;
+    doc.forEach((_node, offset, i) => {
+      if (i === first) pos = offset;
+    });
+    const from = pos;
     for (let i = first; i < last; i++) {
       const node = doc.child(i);
       slice.push(asElement(node));
       starts.push(pos);
       pos += node.nodeSize;
     }
-    const check = spellCheck(slice, this.exempt, this.english);
-    for (const m of check.misspelt) found.push(underline(starts[m[0]]!, m));
-    for (const dictionary of check.missing) missing.add(dictionary);
-    if (last < doc.childCount) {
-      this.cancelFull = idle(() => this.checkAll(doc, last, pos, found, missing));
+    const sent: Sent = { from, to: pos, starts, since: new Mapping() };
+    this.sent.add(sent);
+    let misspelt: Misspelling[];
+    try {
+      misspelt = (await speller().check(slice, exempt, this.english)).misspelt;
+    } catch {
       return;
+    } finally {
+      this.sent.delete(sent);
     }
-    this.dispatch({ kind: 'all', decorations: DecorationSet.create(doc, found) });
-    this.fetch(missing);
+    if (this.destroyed || pass !== this.pass) return;
+    this.draw(sent, misspelt);
   }
 
-  private checkElement(index: number): void {
-    if (this.destroyed || !this.context() || index >= this.view.state.doc.childCount) return;
-    const doc = this.view.state.doc;
-    let start = 0;
-    doc.forEach((_node, offset, i) => {
-      if (i === index) start = offset;
-    });
-    const node = doc.child(index);
-    const check = spellCheck([asElement(node)], this.exempt, this.english);
-    this.dispatch({
-      kind: 'element',
-      from: start,
-      to: start + node.nodeSize,
-      decorations: check.misspelt.map((m) => underline(start, m)),
-    });
-    this.fetch(new Set(check.missing));
-  }
-
-  private fetch(missing: Set<string>): void {
-    if (missing.size === 0 || this.loadWait) return;
-    const rested = performance.now() - this.lastTyped;
-    if (rested < kRestBeforeLoadMs) {
-      this.loadWait = setTimeout(() => {
-        this.loadWait = null;
-        this.fetch(missing);
-      }, kRestBeforeLoadMs - rested);
-      return;
+  private draw(sent: Sent, misspelt: Misspelling[]): void {
+    const { since, starts } = sent;
+    const decorations: Decoration[] = [];
+    for (const [element, at, end, dictionary] of misspelt) {
+      const start = starts[element]! + 1;
+      const from = since.map(start + at, 1);
+      const to = since.map(start + end, -1);
+      if (to <= from) continue;
+      decorations.push(
+        Decoration.inline(
+          from,
+          to,
+          { class: 'fm-misspelt', 'data-dictionary': dictionary },
+          { dictionary },
+        ),
+      );
     }
-    void Promise.all([...missing].map((dictionary) => loadDictionary(dictionary))).then(
-      (loaded) => {
-        if (!this.destroyed && loaded.some(Boolean)) this.scheduleFull();
-      },
-    );
+    this.dispatch({ from: since.map(sent.from, 1), to: since.map(sent.to, -1), decorations });
   }
 
   private dispatch(meta: Meta): void {
@@ -279,31 +281,52 @@ class SpellChecker {
       menu.appendChild(button);
       return button;
     };
-    const suggestions = spellSuggest(word.dictionary, text).slice(0, kMenuSuggestions);
-    for (const suggestion of suggestions) {
-      item(suggestion, () => this.replace(word.from, word.to, suggestion), 'spelling-suggestion');
-    }
-    if (suggestions.length === 0) {
-      const none = document.createElement('div');
-      none.className = 'spelling-none';
-      none.textContent = 'No suggestions';
-      menu.appendChild(none);
-    }
+    // The words come from the worker; the menu is up at once and they fill its head.
+    const waiting = document.createElement('div');
+    waiting.className = 'spelling-none';
+    waiting.textContent = 'Looking for suggestions…';
+    menu.appendChild(waiting);
+    void speller()
+      .suggest(word.dictionary, text)
+      .catch(() => [] as string[])
+      .then((suggestions) => {
+        if (this.menu !== menu) return;
+        const picks = suggestions.slice(0, kMenuSuggestions);
+        if (picks.length === 0) {
+          waiting.textContent = 'No suggestions';
+          return;
+        }
+        waiting.remove();
+        const buttons = picks.map((suggestion) =>
+          item(
+            suggestion,
+            () => this.replace(word.from, word.to, suggestion),
+            'spelling-suggestion',
+          ),
+        );
+        menu.prepend(...buttons);
+        place();
+        buttons[0]!.focus();
+      });
     item("Add to this script's words", () => {
       this.context()?.addWord(text);
-      this.exempt.push(text);
+      this.exempt?.push(text);
       this.scheduleFull();
     });
     item('Ignore', () => {
       this.ignored.add(text);
-      this.exempt.push(text);
+      this.exempt?.push(text);
       this.scheduleFull();
     });
     document.body.appendChild(menu);
-    const width = menu.offsetWidth;
-    const height = menu.offsetHeight;
-    menu.style.left = `${Math.max(4, Math.min(x, window.innerWidth - width - 4))}px`;
-    menu.style.top = `${Math.max(4, Math.min(y, window.innerHeight - height - 4))}px`;
+    // Kept inside the window, again once the suggestions have made it taller.
+    const place = () => {
+      const width = menu.offsetWidth;
+      const height = menu.offsetHeight;
+      menu.style.left = `${Math.max(4, Math.min(x, window.innerWidth - width - 4))}px`;
+      menu.style.top = `${Math.max(4, Math.min(y, window.innerHeight - height - 4))}px`;
+    };
+    place();
     this.menu = menu;
     (menu.querySelector('button') as HTMLButtonElement | null)?.focus();
     const close = (event: Event) => {
@@ -361,16 +384,23 @@ export function recheckSpelling(view: EditorView): void {
 }
 
 export function spellingPlugin(context: SpellingContextSource): Plugin<DecorationSet> {
+  // One editor's plug-in: its checker is made with the editor's view.
+  let checker: SpellChecker | null = null;
   return new Plugin<DecorationSet>({
     key: spellingKey,
     state: {
       init: () => DecorationSet.empty,
-      apply,
+      apply: (tr, set) => {
+        // Before the view hears of it: the answers on their way are carried through each edit.
+        checker?.track(tr);
+        return apply(tr, set);
+      },
     },
     view: (view) => {
-      const checker = new SpellChecker(view, context);
-      checkers.set(view, checker);
-      return checker;
+      const made = new SpellChecker(view, context);
+      checker = made;
+      checkers.set(view, made);
+      return made;
     },
     props: {
       handleDOMEvents: {

@@ -29,7 +29,6 @@ import {
   type ReadScript,
   type ScriptDocument,
   type Sidecar,
-  type SpellingCheck,
   type TitlePage,
   type Version,
   type WordConversion,
@@ -327,11 +326,6 @@ export function languageName(lang: string | null): string {
   return call('languageName', { lang });
 }
 
-/** Hands a dictionary's two files to the engine; false when it cannot use them. */
-export function spellLoad(dictionary: string, aff: string, dic: string): boolean {
-  return call('spellLoad', { dictionary, aff, dic });
-}
-
 /** The words never marked in this script: its speakers, locations and title-page names. */
 export function spellExemptions(
   elements: readonly ElementInput[],
@@ -339,20 +333,6 @@ export function spellExemptions(
   titlePage: TitlePage | null,
 ): string[] {
   return call('spellExemptions', { elements, title, titlePage });
-}
-
-/** The misspelt words of these elements, each checked in its own language. */
-export function spellCheck(
-  elements: readonly ElementInput[],
-  exempt: readonly string[],
-  english: string,
-): SpellingCheck {
-  return call('spellCheck', { elements, exempt, english });
-}
-
-/** Up to five suggestions, best first. */
-export function spellSuggest(dictionary: string, word: string): string[] {
-  return call('spellSuggest', { dictionary, word });
 }
 
 function pick(doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] }): {

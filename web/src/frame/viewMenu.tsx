@@ -202,22 +202,24 @@ export function ViewMenu(props: ViewProps) {
             on={props.spelling}
             set={props.setSpelling}
           />
-          <div class="menu-choice menu-paper" role="radiogroup" aria-label="English spelling">
-            <span class="choice-text">
+          <div class="menu-choice menu-paper" role="group" aria-label="English spelling">
+            <span class="choice-text" aria-hidden="true">
               <span class="choice-label">English</span>
               <span class="choice-note">The dictionary Latin letters are checked in</span>
             </span>
             <span class="paper-choices">
               {ENGLISHES.map((english) => (
-                <label key={english.id}>
-                  <input
-                    type="radio"
-                    name="view-english"
-                    checked={props.english === english.id}
-                    onChange={() => props.setEnglish(english.id)}
-                  />{' '}
+                <button
+                  type="button"
+                  key={english.id}
+                  role="menuitemradio"
+                  aria-checked={props.english === english.id}
+                  class="paper-choice"
+                  onClick={() => props.setEnglish(english.id)}
+                >
+                  <span class="menu-radio" aria-hidden="true" />
                   {english.label}
-                </label>
+                </button>
               ))}
             </span>
           </div>

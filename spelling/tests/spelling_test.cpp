@@ -1,5 +1,3 @@
-#include "fennel/spelling.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +7,7 @@
 #include "fennel/fountain.h"
 #include "fennel/json_shapes.h"
 #include "fennel/project.h"
+#include "fennel/speller.h"
 
 namespace fennel {
 namespace {
