@@ -122,7 +122,9 @@ class SpellChecker {
     const sameShape = before.childCount === after.childCount;
     const names = node && (node.type.name === 'character' || node.type.name === 'scene_heading');
     if (!sameShape || !node || names || this.exempt === null) {
-      this.scheduleFull();
+      // After the same pause: reading the names of a long script is a task of some
+      // milliseconds on this thread, kept from falling between two keystrokes.
+      this.scheduleFull(kSpellPauseMs);
       return;
     }
     if (this.pause) clearTimeout(this.pause);
@@ -145,10 +147,20 @@ class SpellChecker {
     this.closeMenu();
   }
 
-  private scheduleFull(): void {
+  /** A whole pass, in the next idle moment `after` milliseconds from now. */
+  private scheduleFull(after = 0): void {
     this.cancelIdle?.();
+    if (this.pause) clearTimeout(this.pause);
+    this.pause = null;
     const pass = ++this.pass;
-    this.cancelIdle = idle(() => this.startFull(pass));
+    if (after === 0) {
+      this.cancelIdle = idle(() => this.startFull(pass));
+      return;
+    }
+    const wait = setTimeout(() => {
+      this.cancelIdle = idle(() => this.startFull(pass));
+    }, after);
+    this.cancelIdle = () => clearTimeout(wait);
   }
 
   /** Reads the script's names once for the pass, then sends its first slice. */
