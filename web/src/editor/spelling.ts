@@ -34,6 +34,12 @@ export type SpellingContextSource = () => SpellingContext | null;
 
 /** The pause after the last keystroke before the element being typed is checked again. */
 export const kSpellPauseMs = 600;
+/**
+ * The first pass waits this long after the editor opens: opening a script is the page's
+ * busiest moment (its slices, the first layout), and the worker's first dictionary takes
+ * a processor of its own for a while.
+ */
+const kFirstPassMs = 2000;
 /** Elements sent to the worker in one idle slice. */
 const kSliceElements = 150;
 const kLongPressMs = 550;
@@ -63,6 +69,34 @@ function apply(tr: Transaction, set: DecorationSet): DecorationSet {
   // The word being typed is not judged half-written: its underline goes until the next check.
   for (const pos of textOnlyChanges(tr) ?? []) mapped = mapped.remove(mapped.find(pos, pos));
   return mapped;
+}
+
+/** How long, and how many times, an answer waits for the view to read a new selection. */
+const kSettleMs = 30;
+const kSettleTries = 20;
+
+/** Whether the page's selection in the editor is one the view has not read yet. */
+function selectionUnread(view: EditorView): boolean {
+  if (!view.hasFocus()) return false;
+  const dom = (view.root as Document).getSelection?.();
+  if (!dom?.anchorNode || !dom.focusNode || !view.dom.contains(dom.focusNode)) return false;
+  try {
+    const { anchor, head } = view.state.selection;
+    return (
+      view.posAtDOM(dom.anchorNode, dom.anchorOffset) !== anchor ||
+      view.posAtDOM(dom.focusNode, dom.focusOffset) !== head
+    );
+  } catch {
+    return false;
+  }
+}
+
+function sameUnderlines(drawn: readonly Decoration[], fresh: readonly Decoration[]): boolean {
+  if (drawn.length !== fresh.length) return false;
+  const key = (d: Decoration) =>
+    `${d.from}:${d.to}:${(d.spec as { dictionary: string }).dictionary}`;
+  const keys = new Set(drawn.map(key));
+  return fresh.every((d) => keys.has(key(d)));
 }
 
 const idle = (run: () => void): (() => void) => {
@@ -95,6 +129,9 @@ class SpellChecker {
   private press: ReturnType<typeof setTimeout> | null = null;
   private destroyed = false;
   private readonly sent = new Set<Sent>();
+
+  /** No pass starts before this time: see kFirstPassMs. */
+  private readonly firstPassAt = performance.now() + kFirstPassMs;
 
   constructor(
     private view: EditorView,
@@ -147,13 +184,14 @@ class SpellChecker {
     this.closeMenu();
   }
 
-  /** A whole pass, in the next idle moment `after` milliseconds from now. */
-  private scheduleFull(after = 0): void {
+  /** A whole pass, in the next idle moment `pause` milliseconds from now (later at first). */
+  private scheduleFull(pause = 0): void {
     this.cancelIdle?.();
     if (this.pause) clearTimeout(this.pause);
     this.pause = null;
     const pass = ++this.pass;
-    if (after === 0) {
+    const after = Math.max(pause, this.firstPassAt - performance.now());
+    if (after <= 0) {
       this.cancelIdle = idle(() => this.startFull(pass));
       return;
     }
@@ -222,11 +260,28 @@ class SpellChecker {
     try {
       misspelt = (await speller().check(slice, exempt, this.english)).misspelt;
     } catch {
-      return;
-    } finally {
       this.sent.delete(sent);
+      return;
     }
-    if (this.destroyed || pass !== this.pass) return;
+    this.drawWhenSettled(sent, misspelt, pass, 0);
+  }
+
+  /**
+   * Redrawing the underlines puts the view's selection back into the page, so an answer
+   * waits while the page holds a selection the view has not read yet (a click, or a caret
+   * moved by the system, whose selectionchange is still to come): drawn then, it would put
+   * the caret back where it was.
+   */
+  private drawWhenSettled(sent: Sent, misspelt: Misspelling[], pass: number, tries: number): void {
+    if (this.destroyed || pass !== this.pass) {
+      this.sent.delete(sent);
+      return;
+    }
+    if (tries < kSettleTries && selectionUnread(this.view)) {
+      setTimeout(() => this.drawWhenSettled(sent, misspelt, pass, tries + 1), kSettleMs);
+      return;
+    }
+    this.sent.delete(sent);
     this.draw(sent, misspelt);
   }
 
@@ -247,7 +302,12 @@ class SpellChecker {
         ),
       );
     }
-    this.dispatch({ from: since.map(sent.from, 1), to: since.map(sent.to, -1), decorations });
+    const from = since.map(sent.from, 1);
+    const to = since.map(sent.to, -1);
+    // Most answers confirm what is drawn: the view is left alone then.
+    const drawn = spellingKey.getState(this.view.state)?.find(from, to) ?? [];
+    if (sameUnderlines(drawn, decorations)) return;
+    this.dispatch({ from, to, decorations });
   }
 
   private dispatch(meta: Meta): void {
