@@ -38,7 +38,7 @@ endif
 # Of those, the type check reads the TypeScript and JSON files.
 WEB_INPUTS := web pulse vite.config.ts tsconfig.json package.json package-lock.json \
               node_modules/.package-lock.json CMakeLists.txt build/generated/engine \
-              build/wasm/core build/wasm/layout build/fonts
+              build/wasm/core build/wasm/layout build/wasm/spelling build/fonts build/dictionaries
 WEB_STAMP := build/web-inputs.sha1
 TYPES_STAMP := build/typecheck-inputs.sha1
 
@@ -128,6 +128,7 @@ bench: build
 	@node bench/layout_wasm_bench.mjs build/bench-release/reference.json
 	@FENNEL_BENCH_SCRIPT=build/bench-release/reference.fountain npx vitest bench --run bench/
 	@node bench/editor_bench.mjs build/bench-release/reference.fountain
+	@node bench/spelling_editor_bench.mjs build/bench-release/reference.fountain
 	@node bench/export_bench.mjs build/bench-release/reference.fountain
 	@node bench/page_marks_bench.mjs build/bench-release/reference.fountain
 	@node bench/serve_bench.mjs

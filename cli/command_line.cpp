@@ -74,6 +74,13 @@ CommandLine::CommandLine() {
       ->required();
   analyze_command_->add_flag("--json", analyze_.json, "Print the analysis as JSON");
 
+  spell_command_ = app_.add_subcommand(
+      "spell", "List the misspelt words, each checked in its own language, with suggestions");
+  spell_command_->add_option("INPUT", spell_.input, "A .fountain, .fdx, .fennel or .txt file")
+      ->required();
+  spell_command_->add_flag("--json", spell_.json, "Print the words as JSON");
+  spell_command_->add_option("--english", spell_.english, "en_US (the default) or en_GB");
+
   serve_command_ = app_.add_subcommand(
       "serve",
       "Run the online service: the built page, version manifest, daily pulse and shares "
@@ -137,6 +144,7 @@ int CommandLine::run_offline() const {
   if (convert_command_->parsed()) return run_convert(convert_, std::cout, std::cerr);
   if (layout_command_->parsed()) return run_layout(layout_, std::cout, std::cerr);
   if (analyze_command_->parsed()) return run_analyze(analyze_, std::cout, std::cerr);
+  if (spell_command_->parsed()) return run_spell(spell_, std::cout, std::cerr);
   if (translit_command_->parsed()) return run_translit(translit_, std::cin, std::cout, std::cerr);
   return kExitUsage;
 }

@@ -12,6 +12,7 @@
 #include "layout_command.h"
 #include "serve.h"
 #include "share.h"
+#include "spell_command.h"
 #include "translit_command.h"
 
 namespace fennel::cli {
@@ -29,7 +30,7 @@ class CommandLine {
   // The command that was given: the online ones run in the other program.
   bool wants_online() const { return serve_command_->parsed() || share_command_->parsed(); }
 
-  // Runs a file command (convert, layout, analyze, translit).
+  // Runs a file command (convert, layout, analyze, spell, translit).
   int run_offline() const;
   // Runs `serve` or `share`.
   int run_online() const;
@@ -40,12 +41,14 @@ class CommandLine {
   bool no_compress_ = false;
   LayoutCommandOptions layout_;
   AnalyzeOptions analyze_;
+  SpellOptions spell_;
   ServeOptions serve_;
   ShareOptions share_;
   TranslitCommandOptions translit_;
   CLI::App* convert_command_ = nullptr;
   CLI::App* layout_command_ = nullptr;
   CLI::App* analyze_command_ = nullptr;
+  CLI::App* spell_command_ = nullptr;
   CLI::App* serve_command_ = nullptr;
   CLI::App* share_command_ = nullptr;
   CLI::App* translit_command_ = nullptr;

@@ -12,6 +12,7 @@
 #include "convert.h"
 #include "fennel/fountain.h"
 #include "fennel/json_shapes.h"
+#include "fennel/spelling.h"
 
 namespace fennel::cli {
 namespace {
@@ -154,7 +155,8 @@ int run_share(const ShareOptions& options, std::ostream& out, std::ostream& err)
     err << "fennel: " << error << '\n';
     return kExitFailure;
   }
-  const FountainBody fountain = write_fountain_body(input->script.elements);
+  FountainBody fountain = write_fountain_body(input->script.elements);
+  fountain.sidecar.words = script_words(input->script);
   const std::string body =
       share_body(input->script.title, fountain.text, sidecar_json(fountain.sidecar));
 

@@ -60,6 +60,30 @@ else()
   target_compile_options(fennel_deflate PRIVATE -w -O2)
 endif()
 
+# Hunspell is compiled from its Debian source package for both builds, so that the page and the
+# command suggest the same words in the same order. Its searches for suggestions stop after a
+# fixed time on the clock, which would make the answer depend on the machine and its load; here
+# the clock it reads stands still, and the searches end on their own limits alone.
+fennel_find_source_dir(HUNSPELL_SRC hunspell)
+file(GLOB HUNSPELL_SOURCES ${HUNSPELL_SRC}/src/hunspell/*.cxx)
+# It hashes words into an `unsigned long`: 64 bits natively, 32 in WebAssembly. The two builds
+# would then walk a dictionary in different orders and rank equally good suggestions
+# differently, so both compile a copy of that file whose hash is 32 bits wide.
+file(READ ${HUNSPELL_SRC}/src/hunspell/hashmgr.cxx hunspell_hashmgr)
+string(REPLACE "unsigned long hv = 0;" "unsigned int hv = 0;" hunspell_hashmgr_32
+               "${hunspell_hashmgr}")
+if(hunspell_hashmgr_32 STREQUAL hunspell_hashmgr)
+  message(FATAL_ERROR "Hunspell's word hash is no longer where the build expects it")
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/hunspell/hashmgr.cxx CONTENT "${hunspell_hashmgr_32}"
+     @ONLY)
+list(FILTER HUNSPELL_SOURCES EXCLUDE REGEX "/hashmgr\\.cxx$")
+list(APPEND HUNSPELL_SOURCES ${CMAKE_BINARY_DIR}/hunspell/hashmgr.cxx)
+add_library(fennel_hunspell STATIC ${HUNSPELL_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/hunspell_clock.c)
+target_include_directories(fennel_hunspell SYSTEM PUBLIC ${HUNSPELL_SRC}/src/hunspell)
+target_compile_definitions(fennel_hunspell PUBLIC HUNSPELL_STATIC PRIVATE clock=fennel_hunspell_clock)
+target_compile_options(fennel_hunspell PRIVATE -w -O2)
+
 if(NOT FENNEL_WASM)
   find_package(PkgConfig REQUIRED)
   # The command links the small C and C++ libraries statically, so that starting it loads

@@ -27,6 +27,7 @@
 #include "fennel/pulse.h"
 #include "fennel/record.h"
 #include "fennel/revisions.h"
+#include "fennel/spelling.h"
 #include "fennel/text.h"
 #include "fennel/translit.h"
 
@@ -148,6 +149,12 @@ std::string_view kind_name(TextKind kind) {
       break;
   }
   return "fountain";
+}
+
+std::string string_list_json(const std::vector<std::string>& list) {
+  Json out = Json::array();
+  for (const std::string& item : list) out.push_back(item);
+  return dump(out);
 }
 
 // The TypeScript types that most operations share.
@@ -627,6 +634,14 @@ const std::vector<CoreOperation>& core_operations() {
        "string",
        [](const CoreArgs& a) {
          return json_string(eighths_text(static_cast<int>(std::max(0LL, a.number("eighths")))));
+       }},
+      // Spelling
+      {"spellExemptions",
+       {{"elements", kElements}, {"title", "string"}, {"titlePage", kTitlePage}},
+       "string[]",
+       [](const CoreArgs& a) {
+         return string_list_json(spelling_exemptions(a.elements("elements"), a.text("title"),
+                                                     a.title_page("titlePage")));
        }},
       {"languageName",
        {{"lang", "string | null"}},

@@ -286,13 +286,18 @@ Sidecar sidecar_from(const Value& value) {
   sidecar.revisions = std::move(fields.revisions);
   sidecar.scene_numbers_locked = fields.scene_numbers_locked;
   sidecar.locked_pages = std::move(fields.locked_pages);
-  const Value* lang = member(value, "lang");
-  if (lang == nullptr || !lang->is_object()) return sidecar;
-  for (const auto& [key, code] : lang->items()) {
-    const auto position = position_from_key(key);
-    if (!position || !code.is_string()) continue;
-    const auto& text = code.get_ref<const std::string&>();
-    if (!text.empty()) sidecar.lang[*position] = text;
+  if (const Value* lang = member(value, "lang"); lang != nullptr && lang->is_object()) {
+    for (const auto& [key, code] : lang->items()) {
+      const auto position = position_from_key(key);
+      if (!position || !code.is_string()) continue;
+      const auto& text = code.get_ref<const std::string&>();
+      if (!text.empty()) sidecar.lang[*position] = text;
+    }
+  }
+  if (const Value* words = member(value, "words"); words != nullptr && words->is_array()) {
+    for (const Value& word : *words) {
+      if (word.is_string()) sidecar.words.push_back(word.get<std::string>());
+    }
   }
   return sidecar;
 }
@@ -310,6 +315,7 @@ Value sidecar_value(const Sidecar& sidecar) {
   fields.scene_numbers_locked = sidecar.scene_numbers_locked;
   fields.locked_pages = sidecar.locked_pages;
   put_script_fields(v, fields);
+  if (!sidecar.words.empty()) v["words"] = sidecar.words;
   return v;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fennel/fountain.h"
+#include "fennel/spelling.h"
 #include "fennel/text.h"
 #include "record_internal.h"
 #include "text_scan.h"
@@ -96,6 +97,13 @@ std::string write_project_file(const Script& script, std::string_view id,
   app += ' ';
   app += kAppVersion;
   json::Value record = record_value(id, script, std::nullopt, modified, app);
+  // The writer's own spelling words go with the script; other further keys stay behind.
+  for (const ExtraField& field : script.extra) {
+    if (field.key != kScriptWordsKey) continue;
+    if (auto words = json::parse(field.json); words && words->is_array()) {
+      record[std::string(kScriptWordsKey)] = std::move(*words);
+    }
+  }
   if (!history.empty()) {
     json::Value entries = json::Value::array();
     for (const auto& entry : history) entries.push_back(json::history_entry_value(entry));

@@ -83,6 +83,16 @@ for (let i = 0; i < 100 && files.length === 0; i++) {
   files = (listed && listed.data && listed.data.files) || [];
 }
 expect("autosave files after opening a new script", files.length, 1);
+// Spelling runs in a worker of its own, which fetches its module and the English dictionary
+// from the asset table: a misspelt word is underlined.
+window.dispatchEvent(new CustomEvent("fennel:shell", { detail: { type: "open-fountain",
+  payload: { name: "spelling.fountain", text: "INT. HOUSE - DAY\n\nA recieved letter.\n" } } }));
+let marked = [];
+for (let i = 0; i < 150 && marked.length === 0; i++) {
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  marked = [...document.querySelectorAll(".script-page .fm-misspelt")].map((s) => s.textContent);
+}
+expect("the words underlined by the spelling worker", marked.join(), "recieved");
 return JSON.stringify(problems);
 )JS";
 

@@ -61,7 +61,8 @@ std::string lower(std::string text) {
 BrotliEncoderMode mode_for(const std::string& extension) {
   if (extension == ".woff2" || extension == ".ttf" || extension == ".otf") return BROTLI_MODE_FONT;
   if (extension == ".html" || extension == ".js" || extension == ".mjs" || extension == ".css" ||
-      extension == ".json" || extension == ".svg" || extension == ".webmanifest") {
+      extension == ".json" || extension == ".svg" || extension == ".webmanifest" ||
+      extension == ".dic" || extension == ".aff" || extension == ".copyright") {
     return BROTLI_MODE_TEXT;
   }
   return BROTLI_MODE_GENERIC;

@@ -24,6 +24,8 @@ struct Sidecar {
   std::optional<Revisions> revisions;
   bool scene_numbers_locked = false;
   std::optional<std::vector<LockedPage>> locked_pages;  // `at` counts written positions
+  // The script's own spelling words, where the body text carries a whole script (a share).
+  std::vector<std::string> words;
 };
 
 struct FountainBody {

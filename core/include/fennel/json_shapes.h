@@ -51,7 +51,8 @@ std::string title_page_json(const TitlePage& page);
 // The cleaned title page, or nothing when the value is not an object or is empty.
 std::optional<TitlePage> read_title_page_json(std::string_view json);
 
-// Sidecar: {"version":1,"lang":{"<position>":"<code>",...}}.
+// Sidecar: {"version":1,"lang":{"<position>":"<code>",...}}, then "words":[...] when the
+// script's own spelling words travel with it.
 std::string sidecar_json(const Sidecar& sidecar);
 // Positions that are not decimal numbers and codes that are not non-empty strings are skipped.
 Sidecar read_sidecar_json(std::string_view json);

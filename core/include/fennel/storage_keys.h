@@ -24,6 +24,8 @@ inline constexpr StorageKey kStorageKeys[] = {
     {"paper", "fennel.paper"},
     {"input", "fennel.input"},
     {"inputDigits", "fennel.input.digits"},
+    {"spelling", "fennel.spelling"},
+    {"spellingEnglish", "fennel.spelling.english"},
     {"pulse", "fennel.pulse"},
     {"updateDismissed", "fennel.update.dismissed"},
 };

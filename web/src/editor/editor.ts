@@ -64,6 +64,12 @@ import {
   setNativeDigits,
   translitPlugin,
 } from './translit';
+import {
+  recheckSpelling,
+  spellingDecorations,
+  spellingPlugin,
+  type SpellingContext,
+} from './spelling';
 
 export const kHistoryDepth = 100;
 export const kHistoryGroupMs = 500;
@@ -92,6 +98,8 @@ export interface EditorCallbacks {
   onOpening?: (shown: number, total: number) => void;
   suggestionKey?: (key: SuggestionKey) => boolean;
   typewriter?: () => boolean;
+  /** What spelling needs from the screen; absent or null, no word is marked. */
+  spelling?: () => SpellingContext | null;
 }
 
 export interface ElementEditorOptions {
@@ -164,6 +172,7 @@ export class ElementEditor {
       find.findPlugin(),
       history({ depth: kHistoryDepth, newGroupDelay: kHistoryGroupMs }),
       placeholderPlugin(),
+      spellingPlugin(() => this.callbacks().spelling?.() ?? null),
       this.suggestionKeys(),
       finishPendingWord(),
       elementKeymap(),
@@ -175,6 +184,7 @@ export class ElementEditor {
           find.findDecorations,
           placeholderDecorations,
           revisionBarDecorations,
+          spellingDecorations,
         ],
         () => this.window?.shown() ?? null,
       ),
@@ -241,6 +251,10 @@ export class ElementEditor {
   setType = (type: ElementType) => this.run(setType(type));
   toggleDual = () => this.run(toggleDual);
   setLanguage = (lang: string | null) => this.run(setLanguage(lang));
+  /** After a change of the spelling settings or of the script's own words. */
+  recheckSpelling = () => {
+    if (!this.destroyed) recheckSpelling(this.view);
+  };
   undo = () => this.run(undo);
   redo = () => this.run(redo);
 

@@ -400,6 +400,15 @@ export function languageName(lang: string | null): string {
   return call('languageName', { lang });
 }
 
+/** The words never marked in this script: its speakers, locations and title-page names. */
+export function spellExemptions(
+  elements: readonly ElementInput[],
+  title: string,
+  titlePage: TitlePage | null,
+): string[] {
+  return call('spellExemptions', { elements, title, titlePage });
+}
+
 function pick(doc: { title: string; titlePage?: TitlePage; elements: readonly ElementInput[] }): {
   title: string;
   titlePage: TitlePage | null;

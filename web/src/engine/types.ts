@@ -159,6 +159,8 @@ export interface Sidecar {
   revisions?: Revisions;
   sceneNumbersLocked?: true;
   lockedPages?: LockedPages;
+  /** The script's own spelling words, where the body text carries a whole script (a share). */
+  words?: string[];
 }
 
 /** Fountain body text with its language map. */
@@ -323,4 +325,14 @@ export type MarkRole = 'text' | 'centred' | 'pageBreak' | 'hidden' | 'section';
 export interface ElementMarks {
   role: MarkRole;
   spans: [number, number, number][];
+}
+
+/** A misspelt word: its element's index (in the list checked), where it lies in the element's
+ * text (UTF-16 offsets) and the dictionary it was checked in ("en_US", "ml", …). */
+export type Misspelling = [element: number, from: number, to: number, dictionary: string];
+
+export interface SpellingCheck {
+  misspelt: Misspelling[];
+  /** Dictionaries the words need that are not loaded yet: those words were not checked. */
+  missing: string[];
 }

@@ -26,7 +26,11 @@ import { storeHistory } from '../safety/versions';
 import {
   applyView,
   kNumbersKey,
+  kSpellingKey,
   kTypewriterKey,
+  readEnglish,
+  readSpelling,
+  storeEnglish,
   readPaper,
   readSwitch,
   readSwitchOn,
@@ -102,6 +106,8 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     readSwitchOn(store, kRevisionMarksKey),
   );
   const [paper, setPaperState] = useState(() => readPaper(store));
+  const [spelling, setSpellingState] = useState(() => readSpelling(store));
+  const [english, setEnglishState] = useState(() => readEnglish(store));
 
   useLayoutEffect(() => {
     applyView(win.document, view, numbers, typewriter, revisionMarks);
@@ -284,6 +290,16 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     setPaper: (next) => {
       storePaper(store, next);
       setPaperState(next);
+    },
+    spelling,
+    setSpelling: (on) => {
+      storeSwitch(store, kSpellingKey, on);
+      setSpellingState(on);
+    },
+    english,
+    setEnglish: (next) => {
+      storeEnglish(store, next);
+      setEnglishState(next);
     },
     update: updateLine(update, () => updates.act(update)),
   };

@@ -100,6 +100,27 @@ export const kTypewriterKey = STORAGE_KEYS.typewriter;
 /** Revision marks are shown unless this holds "off". */
 export const kRevisionMarksKey = STORAGE_KEYS.revisionMarks;
 export const kPaperKey = STORAGE_KEYS.paper;
+export const kSpellingKey = STORAGE_KEYS.spelling;
+export const kSpellingEnglishKey = STORAGE_KEYS.spellingEnglish;
+
+/** The English dictionaries View ▸ Spelling offers. */
+export const ENGLISHES = [
+  { id: 'en_US', label: 'US' },
+  { id: 'en_GB', label: 'UK' },
+] as const;
+export type EnglishId = (typeof ENGLISHES)[number]['id'];
+
+/** Spelling is on unless the writer turned it off. */
+export const readSpelling = (store: Store) => store.read(kSpellingKey) !== 'off';
+
+export function readEnglish(store: Store): EnglishId {
+  const stored = store.read(kSpellingEnglishKey);
+  return known(ENGLISHES, stored) ? stored : 'en_US';
+}
+
+export function storeEnglish(store: Store, english: EnglishId): void {
+  writeSetting(store, kSpellingEnglishKey, english);
+}
 
 const known = <T extends string>(list: readonly { id: T }[], value: unknown): value is T =>
   list.some((item) => item.id === value);

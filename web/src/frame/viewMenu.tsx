@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { kAppVersion } from './about';
 import { markEscapeHandled } from './escape';
 import type { ViewProps } from './viewProps';
-import { FRAMES, MODES, PAPERS, THEMES, type FrameId, type ModeId } from './view';
+import { ENGLISHES, FRAMES, MODES, PAPERS, THEMES, type FrameId, type ModeId } from './view';
 
 function Swatch({ ground, accent }: { ground: string | null; accent: string | null }) {
   if (!ground || !accent) return <span class="swatch swatch-auto" aria-hidden="true" />;
@@ -195,6 +195,36 @@ export function ViewMenu(props: ViewProps) {
                 >
                   <span class="menu-radio" aria-hidden="true" />
                   {paper.label}
+                </button>
+              ))}
+            </span>
+          </div>
+          <div class="menu-heading" role="presentation">
+            Spelling
+          </div>
+          <PageSwitch
+            label="Spelling"
+            note="Misspelt words underlined, each in its own language"
+            on={props.spelling}
+            set={props.setSpelling}
+          />
+          <div class="menu-choice menu-paper" role="group" aria-label="English spelling">
+            <span class="choice-text" aria-hidden="true">
+              <span class="choice-label">English</span>
+              <span class="choice-note">The dictionary Latin letters are checked in</span>
+            </span>
+            <span class="paper-choices">
+              {ENGLISHES.map((english) => (
+                <button
+                  type="button"
+                  key={english.id}
+                  role="menuitemradio"
+                  aria-checked={props.english === english.id}
+                  class="paper-choice"
+                  onClick={() => props.setEnglish(english.id)}
+                >
+                  <span class="menu-radio" aria-hidden="true" />
+                  {english.label}
                 </button>
               ))}
             </span>

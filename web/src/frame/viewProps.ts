@@ -1,5 +1,5 @@
 import type { Paper } from '../engine/layout/types';
-import type { ViewSettings } from './view';
+import type { EnglishId, ViewSettings } from './view';
 import type { UpdateLine } from './viewMenu';
 
 /** The view settings and their setters, as the root hands them to every screen. */
@@ -16,6 +16,12 @@ export interface ViewProps {
   setRevisionMarks: (on: boolean) => void;
   paper: Paper;
   setPaper: (paper: Paper) => void;
+  /** Misspelt words are marked in the editor. */
+  spelling: boolean;
+  setSpelling: (on: boolean) => void;
+  /** The English dictionary Latin letters are checked in. */
+  english: EnglishId;
+  setEnglish: (english: EnglishId) => void;
   /** The View menu's version line; absent until the root's update check is known. */
   update?: UpdateLine;
 }

@@ -48,6 +48,7 @@ import {
 import { useExactPages } from './useExactPages';
 import { useCursor, useCursorStore, type Cursor } from './cursor';
 import { useAfterPaint } from './afterPaint';
+import { useScriptWords } from './useScriptWords';
 import { PadSheet } from './padSheet';
 import { useSheet } from './sheet';
 import { TitlePageSheet, withField } from './titlePageSheet';
@@ -354,6 +355,7 @@ export function EditorScreen(props: EditorScreenProps) {
   const elements = live.shown;
   const [pad, setPad] = useState<Element[]>(() => initial.pad ?? newPad());
   const [titlePage, setTitlePage] = useState<TitlePage>(() => initial.titlePage ?? {});
+  const scriptWords = useScriptWords(initial.extra);
   const cursor = useCursorStore();
   // The suggestion list's key hook as last drawn, for the editors to offer their keys to.
   const suggestionKeyOf = useRef<(key: SuggestionKey) => boolean>(() => false);
@@ -363,6 +365,8 @@ export function EditorScreen(props: EditorScreenProps) {
   const [drawerShown, setDrawerShown] = useState(false);
   const editor = useRef<ElementEditor | null>(null);
   const padEditor = useRef<ElementEditor | null>(null);
+  // The editor reads the settings at each check; a change of them checks the script again.
+  useEffect(() => editor.current?.recheckSpelling(), [props.spelling, props.english]);
   const chooser = useRef<FileChooserHandle>(null);
   const platform = useMemo(() => detectPlatform(), []);
   const [historyOpen, setHistoryOpen] = useState(false);
@@ -393,8 +397,16 @@ export function EditorScreen(props: EditorScreenProps) {
   const script = useMemo<ScriptDocument>(() => {
     // Revisions and locks are the production's to say: a field it no longer keeps goes.
     const { revisions: _r, sceneNumbersLocked: _s, lockedPages: _p, ...rest } = initial;
-    return { ...rest, title, elements, pad, titlePage, ...productionFields };
-  }, [initial, title, elements, pad, titlePage, productionFields]);
+    return {
+      ...rest,
+      title,
+      elements,
+      pad,
+      titlePage,
+      extra: scriptWords.extra,
+      ...productionFields,
+    };
+  }, [initial, title, elements, pad, titlePage, scriptWords.extra, productionFields]);
   // The title, the pad and the title page are shown as they change; only the script's
   // elements can be ahead of `script`. The same object comes back while nothing has changed.
   const scriptNowCache = useRef<{ shown: ScriptDocument; doc: ScriptDocument } | null>(null);
@@ -870,6 +882,17 @@ export function EditorScreen(props: EditorScreenProps) {
             autofocus
             typewriter={() => props.typewriter}
             suggestionKey={suggestionKey}
+            spelling={() =>
+              props.spelling
+                ? {
+                    english: props.english,
+                    title,
+                    titlePage,
+                    words: scriptWords.words,
+                    addWord: scriptWords.addWord,
+                  }
+                : null
+            }
             onReady={(handle) => {
               editor.current = handle;
               production.attach(handle);

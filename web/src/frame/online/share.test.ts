@@ -89,6 +89,21 @@ describe('share link check', () => {
     const opened = open.mock.calls[0]![0];
     expect(opened.title).toBe('Two Tongues');
     expect(opened.elements.map(({ id: _id, ...rest }: { id: string }) => rest)).toEqual(elements);
+    expect(opened.extra).toBeUndefined();
+  });
+
+  it("keeps the script's own spelling words that came in the sidecar", async () => {
+    window.history.pushState(null, '', '/s/words');
+    const { fountain, sidecar } = writeFountainBody([
+      { type: 'action' as const, text: 'Zorblax waits.', lang: null },
+    ]);
+    const { open, done } = check(() =>
+      Promise.resolve(
+        Response.json({ title: 'Words', fountain, sidecar: { ...sidecar, words: ['Zorblax'] } }),
+      ),
+    );
+    await done;
+    expect(open.mock.calls[0]![0].extra).toEqual({ words: ['Zorblax'] });
   });
 
   it.each([

@@ -78,7 +78,11 @@ export interface ShareCheck {
   win: Window;
   base: string;
   fetchFn?: typeof fetch;
-  open: (document: { title: string; elements: ReturnType<typeof readFountainBody> }) => void;
+  open: (document: {
+    title: string;
+    elements: ReturnType<typeof readFountainBody>;
+    extra?: Record<string, unknown>;
+  }) => void;
   tell: (message: string) => void;
 }
 
@@ -91,5 +95,10 @@ export async function checkShareLink(check: ShareCheck): Promise<void> {
   const result = await fetchShare(id, check.base, check.fetchFn);
   if (!result.ok) return check.tell(shareMessage(result.reason));
   const { title, fountain, sidecar } = result.share;
-  check.open({ title, elements: readFountainBody(fountain, sidecar) });
+  const words = sidecar?.words;
+  check.open({
+    title,
+    elements: readFountainBody(fountain, sidecar),
+    ...(Array.isArray(words) && words.length > 0 ? { extra: { words } } : {}),
+  });
 }
