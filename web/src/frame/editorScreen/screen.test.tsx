@@ -129,7 +129,14 @@ describe('exact pages', () => {
       breaks: [],
     };
     function Probe({ elements, paper }: { elements: Element[]; paper: Paper }) {
-      const exact = useExactPages(elements, paper, (b) => seen.breaks.push(b), engine, changedAt);
+      const exact = useExactPages(
+        elements,
+        paper,
+        (b) => seen.breaks.push(b),
+        engine,
+        undefined,
+        changedAt,
+      );
       seen.pages = exact?.pages ?? null;
       seen.paper = exact?.paper ?? null;
       return null;
