@@ -134,24 +134,6 @@ void print_report(std::ostream& out, const Analysis& a) {
   print_table(out, {n, elements, words, minutes, pages, heading});
 }
 
-// {"id","name","color","date","marked"} for each set, in the script's order.
-std::string revisions_json(const Script& script) {
-  const std::vector<std::size_t> counts = marks_per_set(script);
-  std::string out = "[";
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    const RevisionSet& set = script.revisions->sets[i];
-    if (i > 0) out += ',';
-    out += "{\"id\":" + std::to_string(set.id) + ",\"name\":";
-    append_json_string(out, set.name);
-    out += ",\"color\":";
-    append_json_string(out, set.color);
-    out += ",\"date\":";
-    append_json_string(out, set.date);
-    out += ",\"marked\":" + std::to_string(counts[i]) + "}";
-  }
-  return out + "]";
-}
-
 void print_revisions(std::ostream& out, const Script& script) {
   const std::vector<std::size_t> counts = marks_per_set(script);
   out << "\n" << section("Revisions");
@@ -181,12 +163,7 @@ int run_analyze(const AnalyzeOptions& options, std::ostream& out, std::ostream& 
   const Script& script = read->input.script;
   const bool revised = script.revisions && !script.revisions->sets.empty();
   if (options.json) {
-    std::string json = analysis_json(analysis);
-    if (revised) {
-      json.pop_back();
-      json += ",\"revisions\":" + revisions_json(script) + "}";
-    }
-    out << json << "\n";
+    out << with_revision_counts(analysis_json(analysis), script) << "\n";
   } else {
     print_report(out, analysis);
     if (revised) print_revisions(out, script);

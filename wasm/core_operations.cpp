@@ -622,9 +622,14 @@ const std::vector<CoreOperation>& core_operations() {
        }},
       // Analysis
       {"analyze",
-       {{"elements", kElements}},
+       {{"elements", kElements}, {"revisions", "Revisions | undefined"}},
        "Analysis",
-       [](const CoreArgs& a) { return analysis_json(analyze(a.elements("elements"))); }},
+       [](const CoreArgs& a) {
+         Script script;
+         script.elements = a.elements("elements");
+         script.revisions = read_revisions_json(a.json("revisions"));
+         return with_revision_counts(analysis_json(analyze(script.elements)), script);
+       }},
       {"cueBaseName",
        {{"cue", "string"}},
        "string",

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fennel/json_shapes.h"
 #include "fennel/printing.h"
 #include "fennel/text.h"
 
@@ -268,6 +269,29 @@ std::vector<std::size_t> marks_per_set(const Script& script) {
                       [&](const Element& element) { return element.revision == set.id; })));
   }
   return counts;
+}
+
+std::string with_revision_counts(std::string analysis_json, const Script& script) {
+  if (!script.revisions || script.revisions->sets.empty() || analysis_json.empty()) {
+    return analysis_json;
+  }
+  const std::vector<std::size_t> counts = marks_per_set(script);
+  analysis_json.pop_back();  // the closing brace
+  std::string& out = analysis_json;
+  out += ",\"revisions\":[";
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const RevisionSet& set = script.revisions->sets[i];
+    if (i > 0) out += ',';
+    out += "{\"id\":" + std::to_string(set.id) + ",\"name\":";
+    append_json_string(out, set.name);
+    out += ",\"color\":";
+    append_json_string(out, set.color);
+    out += ",\"date\":";
+    append_json_string(out, set.date);
+    out += ",\"marked\":" + std::to_string(counts[i]) + "}";
+  }
+  out += "]}";
+  return analysis_json;
 }
 
 ElementList without_marks(ElementList elements) {

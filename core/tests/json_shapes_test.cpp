@@ -219,6 +219,29 @@ TEST(JsonShapes, RevisionsLocksAndMarksTravelInEveryForm) {
   EXPECT_EQ(sidecar_json(back), sidecar_json(sidecar));
 }
 
+TEST(JsonShapes, MarksTravelInTheBodySidecarAndNotWithoutIt) {
+  ElementList elements = {Element{ElementType::SceneHeading, "INT. A", {}, false, {}, "1"},
+                          Element{ElementType::Character, "ANNA"},
+                          Element{ElementType::Dialogue, ""},
+                          Element{ElementType::Action, "Rain.", "ml"}};
+  elements[1].revision = 2;
+  elements[3].revision = 1;
+  elements[3].deleted_before = 2;
+  const FountainBody body = write_fountain_body(elements);
+  const Sidecar sidecar = read_sidecar_json(sidecar_json(body.sidecar));
+  const ElementList back = read_fountain_body(body.text, &sidecar);
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back[0].number, "1");
+  EXPECT_EQ(back[1].revision, 2);
+  EXPECT_FALSE(back[2].revision);
+  EXPECT_EQ(back[3].revision, 1);
+  EXPECT_EQ(back[3].deleted_before, 2);
+  EXPECT_EQ(back[3].lang, "ml");
+  for (const Element& element : read_fountain_body(body.text)) {
+    EXPECT_FALSE(element.revision || element.deleted_before);
+  }
+}
+
 TEST(JsonShapes, Versions) {
   Sidecar sidecar;
   sidecar.lang = {{1, "ta"}};

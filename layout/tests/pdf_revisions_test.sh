@@ -116,3 +116,8 @@ fi
 count="$(grep -o '"revision":2' "$work/layout.json" | wc -l)"
 expected=$(($(lines_of "$work/current.pdf" 'Zebra|Quokka' | grep -c ' line ') * 2))
 [ "$count" -eq "$expected" ] || fail "the layout shows $count marks, expected $expected"
+
+# The analysis lists the sets and how many elements each marks.
+analysis="$("$fennel" analyze "$work/ferry.json" --json)"
+[[ "$analysis" == *'"revisions":[{"id":1,"name":"Blue","color":"#8eb8e5","date":"2026-12-01","marked":1},{"id":2,"name":"Pink","color":"#f4a7c3","date":"2026-12-16","marked":2}]}' ]] ||
+  fail "the analysis does not count the sets' marks: $analysis"

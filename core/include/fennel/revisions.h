@@ -70,6 +70,9 @@ ElementList mark_changes(const ElementList& before, ElementList after, int set,
 
 // How many elements each set marks, in the order of the script's sets.
 std::vector<std::size_t> marks_per_set(const Script& script);
+// An analysis as JSON (an object) with "revisions" added when the script has sets: each set's
+// id, name, colour and date and how many elements it marks.
+std::string with_revision_counts(std::string analysis_json, const Script& script);
 // The elements without revision marks.
 ElementList without_marks(ElementList elements);
 

@@ -117,7 +117,8 @@ describe('native and WebAssembly give the same output', () => {
     if (!opened.ok) throw new Error(opened.message);
     const nativeText = execFileSync(fennel, ['analyze', path, '--json'], { encoding: 'utf8' });
     const withoutLengths = nativeText.replace(/,"eighths":\d+/g, '');
-    expect(JSON.stringify(analyzeScript(opened.document.elements)) + '\n').toBe(withoutLengths);
+    const { elements, revisions } = opened.document;
+    expect(JSON.stringify(analyzeScript(elements, revisions)) + '\n').toBe(withoutLengths);
   });
 
   it('rejects an unreadable project file with the same message', () => {

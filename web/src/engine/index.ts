@@ -26,6 +26,7 @@ import {
   type InputMode,
   type MarkedChanges,
   type RevisionSetLook,
+  type Revisions,
   type LegacySingle,
   type OpenedText,
   type PulsePlan,
@@ -381,8 +382,9 @@ export function scriptLanguage(text: string): string | null {
 // ---- Analysis -------------------------------------------------------------------------
 
 /** Speakers, scenes, locations, dialogue by language, dialogue against action. */
-export function analyzeScript(elements: readonly ElementInput[]): Analysis {
-  return call('analyze', { elements });
+/** With the script's revision sets, the analysis counts the elements each marks. */
+export function analyzeScript(elements: readonly ElementInput[], revisions?: Revisions): Analysis {
+  return call('analyze', { elements, revisions });
 }
 
 /** A cue without its last parenthesised extension, trimmed: "RAVI (V.O.)" gives "RAVI". */

@@ -307,6 +307,8 @@ export interface Analysis {
   dialogueWords: number;
   actionWords: number;
   languages: LanguageStats[];
+  /** With the script's revision sets: each set and how many elements it marks. */
+  revisions?: (RevisionSet & { marked: number })[];
 }
 
 /** What the daily usage pulse decides for a day. */
