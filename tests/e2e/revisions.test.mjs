@@ -324,7 +324,11 @@ describe('locks', () => {
       const now = await pageTwo();
       return now !== null && now !== startsPageTwo;
     }, 'page 2 to begin earlier');
-    assert.equal((await record(page)).lockedPages, undefined);
+    // The library record follows once the save after the change has landed.
+    await until(
+      async () => (await record(page)).lockedPages === undefined,
+      'the record without locked pages',
+    );
     assert.deepEqual(problems, []);
     await page.close();
   });
