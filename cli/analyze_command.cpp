@@ -154,7 +154,8 @@ int run_analyze(const AnalyzeOptions& options, std::ostream& out, std::ostream& 
   std::optional<LayoutInput> read = read_for_layout(options.input, err);
   if (!read) return kExitFailure;
   // Scenes are counted as they print: with the numbers locked, new scenes by their letters.
-  const ElementList elements = printed_script_elements(read->input.script);
+  ElementList numbered;
+  const ElementList& elements = printed_script_elements(read->input.script, numbered);
   Analysis analysis = analyze(elements);
   const std::vector<int> eighths = scene_eighths(elements, read->engine->layout(elements));
   for (std::size_t s = 0; s < analysis.scenes.size() && s < eighths.size(); ++s) {

@@ -30,8 +30,9 @@ int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostr
   std::optional<LayoutInput> read = read_for_layout(options.input, err);
   if (!read) return kExitFailure;
   const Script& script = read->input.script;
+  ElementList numbered;
   const LayoutResult result =
-      read->engine->layout(printed_script_elements(script),
+      read->engine->layout(printed_script_elements(script, numbered),
                            script_layout_options(script, {options.scene_numbers, options.paper}));
   if (options.json) {
     out << layout_to_json(result) << "\n";

@@ -14,7 +14,8 @@ namespace fennel::cli {
 namespace {
 
 std::string write_fountain(const InputScript& in, const OutputOptions& options) {
-  return write_fountain_file(printed_script_elements(in.script), in.script.title,
+  ElementList numbered;
+  return write_fountain_file(printed_script_elements(in.script, numbered), in.script.title,
                              in.script.title_page,
                              options.scene_numbers || in.script.scene_numbers_locked);
 }
@@ -24,7 +25,9 @@ std::string write_final_draft(const InputScript& in, const OutputOptions&) {
 }
 
 std::string write_text(const InputScript& in, const OutputOptions& options) {
-  return write_plain_text(printed_script_elements(in.script), in.script.title, in.script.title_page,
+  ElementList numbered;
+  return write_plain_text(printed_script_elements(in.script, numbered), in.script.title,
+                          in.script.title_page,
                           options.scene_numbers || in.script.scene_numbers_locked);
 }
 

@@ -22,7 +22,9 @@ std::string write_pdf_output(const InputScript& input, const OutputOptions& opti
   pdf_options =
       script_pdf_options(input.script, std::move(pdf_options),
                          revision_choice_from(options.revisions).value_or(RevisionChoice::Current));
-  std::string bytes = make_pdf(*created.engine, printed_script_elements(input.script), pdf_options);
+  ElementList numbered;
+  std::string bytes =
+      make_pdf(*created.engine, printed_script_elements(input.script, numbered), pdf_options);
   if (options.report != nullptr) {
     if (std::string note = missing_scripts_message(created.engine->missing_scripts());
         !note.empty()) {

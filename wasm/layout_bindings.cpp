@@ -99,7 +99,9 @@ LayoutCall layout_call(const char* elements, const char* options) {
   call.script.elements = read_element_list_json(elements);
   call.options = script_layout_options(
       call.script, LayoutOptions{is_true(json, "numbers"), paper_of(json)}, choice_of(json));
-  call.script.elements = printed_script_elements(call.script);
+  if (call.script.scene_numbers_locked) {
+    call.script.elements = number_new_scenes(std::move(call.script.elements));
+  }
   return call;
 }
 
@@ -285,7 +287,8 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
   script.title_page = pdf_options.title_page;
   script.elements = read_element_list_json(elements);
   pdf_options = script_pdf_options(script, std::move(pdf_options), choice_of(json));
-  const ElementList list = printed_script_elements(script);
+  ElementList numbered;
+  const ElementList& list = printed_script_elements(script, numbered);
   if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page)) return block({});
 #ifdef __EMSCRIPTEN__
   pdf_options.on_page = [](int page) { fennel_pdf_page_laid_out(page); };

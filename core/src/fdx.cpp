@@ -1073,7 +1073,9 @@ std::string write_fdx(const ElementList& elements, std::string_view title,
 }
 
 std::string write_fdx(const Script& script) {
-  return write_document(printed_script_elements(script), script.title, script.title_page, &script);
+  ElementList numbered;
+  return write_document(printed_script_elements(script, numbered), script.title, script.title_page,
+                        &script);
 }
 
 namespace {

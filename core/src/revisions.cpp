@@ -351,8 +351,10 @@ ElementList number_new_scenes(ElementList elements) {
   return elements;
 }
 
-ElementList printed_script_elements(const Script& script) {
-  return script.scene_numbers_locked ? number_new_scenes(script.elements) : script.elements;
+const ElementList& printed_script_elements(const Script& script, ElementList& numbered) {
+  if (!script.scene_numbers_locked) return script.elements;
+  numbered = number_new_scenes(script.elements);
+  return numbered;
 }
 
 ElementList keep_omitted_scenes(const ElementList& before, ElementList after) {

@@ -204,7 +204,8 @@ TEST(RevisionLayout, LockedSceneNumbersPrintWithTheirLetters) {
   script.elements.insert(script.elements.begin() + 3, el(T::SceneHeading, "INT. NEW - DAY"));
   script.elements.insert(script.elements.begin(), el(T::SceneHeading, "INT. FIRST - DAY"));
   script.scene_numbers_locked = true;
-  const ElementList printed = printed_script_elements(script);
+  ElementList numbered;
+  const ElementList& printed = printed_script_elements(script, numbered);
   const LayoutResult result =
       engine->layout(printed, script_layout_options(script, {}, RevisionChoice::Current));
   std::vector<std::string> numbers;

@@ -87,9 +87,10 @@ ElementList unlock_scene_numbers(ElementList elements);
 // The numbers locked scenes print with: each printed heading without a written number takes
 // the one locked_scene_numbers gives it. Elements without such headings come back as given.
 ElementList number_new_scenes(ElementList elements);
-// The elements as the printed forms take them: with the scene numbers locked, new scenes
-// carry their lettered numbers.
-ElementList printed_script_elements(const Script& script);
+// The elements as the printed forms take them: the script's own, or, with the scene numbers
+// locked, a numbered copy made in `numbered` in which new scenes carry their lettered numbers.
+// An unlocked script is not copied: a long script's elements are tens of megabytes.
+const ElementList& printed_script_elements(const Script& script, ElementList& numbered);
 // Locked scenes of `before` missing from `after` come back into it as omitted headings with
 // their numbers, after the scene that preceded them.
 ElementList keep_omitted_scenes(const ElementList& before, ElementList after);
