@@ -4,16 +4,14 @@
 
 import type { LayoutEntryPoints } from '../../../../build/generated/engine/layoutEntryPoints';
 import type { LockedPages } from '../types';
+import { type ModuleHeap, putBytes, withText } from '../wasmHeap';
 import type { LayoutElement, LayoutOptions, LayoutResult, Pagination, PdfOptions } from './types';
 
 /**
  * The part of the Emscripten module instance this boundary uses: the allocator, and the
  * entry points as the module declares them (written by the build from their declaration).
  */
-export interface LayoutModule extends LayoutEntryPoints {
-  HEAPU8: Uint8Array;
-  _malloc(size: number): number;
-  _free(pointer: number): void;
+export interface LayoutModule extends LayoutEntryPoints, ModuleHeap {
   /** Told each script page's number as a PDF lays it out. */
   onPdfPage?: (page: number) => void;
 }
@@ -44,13 +42,6 @@ export interface LayoutInstance {
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
-function putBytes(module: LayoutModule, bytes: Uint8Array): number {
-  const pointer = module._malloc(bytes.length);
-  // HEAPU8 is re-read after every allocation: growing memory replaces the view.
-  module.HEAPU8.set(bytes, pointer);
-  return pointer;
-}
-
 function take(module: LayoutModule, block: number): Uint8Array {
   if (block === 0) throw new Error('layout: out of memory');
   const heap = module.HEAPU8;
@@ -60,25 +51,6 @@ function take(module: LayoutModule, block: number): Uint8Array {
   const bytes = heap.slice(block + 4, block + 4 + size);
   module._free(block);
   return bytes;
-}
-
-// Encodes straight into the module's memory: an element list is hundreds of kilobytes,
-// and the editor sends it after every pause in typing.
-function putText(module: LayoutModule, text: string): number {
-  const room = text.length * 3 + 1; // UTF-16 code unit to UTF-8: at most 3 bytes
-  const pointer = module._malloc(room);
-  const { written } = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + room));
-  module.HEAPU8[pointer + written] = 0;
-  return pointer;
-}
-
-function withText<T>(module: LayoutModule, texts: string[], run: (pointers: number[]) => T): T {
-  const pointers = texts.map((text) => putText(module, text));
-  try {
-    return run(pointers);
-  } finally {
-    for (const pointer of pointers) module._free(pointer);
-  }
 }
 
 /** Makes an engine from the font files it is made with (FONT_KEYS), by file name. */

@@ -3,12 +3,10 @@
 // allocated, freed here once read.
 
 import type { ElementInput, SpellingCheck } from '../types';
+import { type ModuleHeap, putBytes, withText } from '../wasmHeap';
 
 /** The part of the Emscripten module instance this boundary uses. */
-export interface SpellingModule {
-  HEAPU8: Uint8Array;
-  _malloc(size: number): number;
-  _free(pointer: number): void;
+export interface SpellingModule extends ModuleHeap {
   _fennel_spell_load(
     key: number,
     aff: number,
@@ -38,23 +36,7 @@ export interface SpellingInstance {
   suggest(dictionary: string, word: string): string[];
 }
 
-const encoder = new TextEncoder();
 const decoder = new TextDecoder();
-
-function putBytes(module: SpellingModule, bytes: Uint8Array): number {
-  const pointer = module._malloc(Math.max(1, bytes.length));
-  // HEAPU8 is read after the allocation: growing memory replaces the view.
-  module.HEAPU8.set(bytes, pointer);
-  return pointer;
-}
-
-function putText(module: SpellingModule, text: string): number {
-  const room = text.length * 3 + 1; // UTF-16 code unit to UTF-8: at most 3 bytes
-  const pointer = module._malloc(room);
-  const { written } = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + room));
-  module.HEAPU8[pointer + written] = 0;
-  return pointer;
-}
 
 function takeText(module: SpellingModule, pointer: number): string {
   if (pointer === 0) throw new Error('spelling: out of memory');
@@ -63,15 +45,6 @@ function takeText(module: SpellingModule, pointer: number): string {
   const text = decoder.decode(heap.subarray(pointer, end));
   module._free(pointer);
   return text;
-}
-
-function withText<T>(module: SpellingModule, texts: string[], run: (pointers: number[]) => T): T {
-  const pointers = texts.map((text) => putText(module, text));
-  try {
-    return run(pointers);
-  } finally {
-    for (const pointer of pointers) module._free(pointer);
-  }
 }
 
 export function createInstance(module: SpellingModule): SpellingInstance {
