@@ -3,8 +3,9 @@
 // loaded only when the first engine is created.
 
 import type { LockedPages, ScriptDocument } from '../types';
+import { workerRequests } from '../workerRequests';
 import type { FontsWanted, LayoutModule } from './module';
-import type { Call, Reply } from './protocol';
+import type { Call } from './protocol';
 import { LayoutService } from './service';
 import {
   FONT_FILES,
@@ -49,48 +50,10 @@ export interface Channel {
 /** Runs the module in a dedicated worker. */
 export function workerChannel(): Channel {
   const worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' });
-  const waiting = new Map<
-    number,
-    {
-      resolve: (value: unknown) => void;
-      reject: (e: Error) => void;
-      onProgress?: (page: number) => void;
-    }
-  >();
-  let next = 1;
-  const failAll = (error: Error) => {
-    for (const { reject } of waiting.values()) reject(error);
-    waiting.clear();
-  };
-  worker.onmessage = (event: MessageEvent) => {
-    const reply = event.data as Reply;
-    const entry = waiting.get(reply.id);
-    if (!entry) return;
-    if ('progress' in reply) {
-      entry.onProgress?.(reply.progress);
-      return;
-    }
-    waiting.delete(reply.id);
-    if (reply.ok) entry.resolve(reply.value);
-    else entry.reject(new Error(reply.error));
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    failAll(new Error(event.message || 'layout worker failed'));
-  };
-  return {
-    send(call, transfer, onProgress) {
-      const id = next++;
-      return new Promise((resolve, reject) => {
-        waiting.set(id, { resolve, reject, onProgress });
-        worker.postMessage({ ...call, id }, transfer);
-      });
-    },
-    close() {
-      worker.terminate();
-      failAll(new Error('layout engine closed'));
-    },
-  };
+  return workerRequests<Call>(worker, {
+    failed: 'layout worker failed',
+    closed: 'layout engine closed',
+  });
 }
 
 /** Runs the module on this thread (Node, tests): same requests, same order. */

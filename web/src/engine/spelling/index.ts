@@ -3,7 +3,8 @@
 // and fetches each dictionary the first time a script needs it.
 
 import type { ElementInput, SpellingCheck } from '../types';
-import type { Call, Reply } from './protocol';
+import { workerRequests } from '../workerRequests';
+import type { Call } from './protocol';
 import type { SpellingService } from './service';
 
 export interface Speller {
@@ -30,40 +31,10 @@ export interface Channel {
 /** Runs the module in a dedicated worker. */
 export function workerChannel(): Channel {
   const worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' });
-  const waiting = new Map<
-    number,
-    { resolve: (value: unknown) => void; reject: (e: Error) => void }
-  >();
-  let next = 1;
-  const failAll = (error: Error) => {
-    for (const { reject } of waiting.values()) reject(error);
-    waiting.clear();
-  };
-  worker.onmessage = (event: MessageEvent) => {
-    const reply = event.data as Reply;
-    const entry = waiting.get(reply.id);
-    if (!entry) return;
-    waiting.delete(reply.id);
-    if (reply.ok) entry.resolve(reply.value);
-    else entry.reject(new Error(reply.error));
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    failAll(new Error(event.message || 'spelling worker failed'));
-  };
-  return {
-    send(call) {
-      const id = next++;
-      return new Promise((resolve, reject) => {
-        waiting.set(id, { resolve, reject });
-        worker.postMessage({ ...call, id });
-      });
-    },
-    close() {
-      worker.terminate();
-      failAll(new Error('speller closed'));
-    },
-  };
+  return workerRequests<Call>(worker, {
+    failed: 'spelling worker failed',
+    closed: 'speller closed',
+  });
 }
 
 /** Runs the module on this thread (Node, tests): same requests, same order. */
