@@ -173,6 +173,37 @@ describe('revision mode', () => {
   });
 });
 
+describe('revision mode at the end of the script', () => {
+  it('saves a deletion of the last scene as the set mark at the end, and undo takes it back', async () => {
+    const { page, problems } = await openFerry(seeded(kScript));
+    await menu(page, 'Format', 'Revisions', 'Start next revision…');
+    await page
+      .getByRole('dialog', { name: 'Start next revision' })
+      .getByRole('button', { name: 'Start revision' })
+      .click();
+    await caretAfter(page, 'The ropes go taut.');
+    await page.keyboard.press('Control+Shift+End');
+    await page.keyboard.press('Backspace');
+    const saved = await until(async () => {
+      const r = await record(page);
+      return r.revisions?.deletedAtEnd === 1 && r;
+    }, 'the end mark saved');
+    assert.deepEqual(
+      saved.script.map((e) => e.text),
+      kScript.slice(0, 6).map(([, text]) => text),
+    );
+
+    await page.keyboard.press('Control+z');
+    const undone = await until(async () => {
+      const r = await record(page);
+      return r.script.length === kScript.length && r;
+    }, 'the scene back');
+    assert.equal(undone.revisions.deletedAtEnd, undefined);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('Compare with this version', () => {
   it('marks exactly the elements that differ from the version, in one undoable step', async () => {
     const version = [

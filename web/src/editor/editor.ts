@@ -41,9 +41,11 @@ import { handlePaste } from './paste';
 import { replaceDiffering } from './adopt';
 import { lockedScenesPlugin } from './lockedScenes';
 import {
+  deletedAtEnd,
   kNoRevisionMark,
   revisionBarDecorations,
   revisionsPlugin,
+  setDeletedAtEnd,
   setRevisionMode,
   type RevisionMode,
 } from './revisionsPlugin';
@@ -100,6 +102,8 @@ export interface EditorCallbacks {
   typewriter?: () => boolean;
   /** What spelling needs from the screen; absent or null, no word is marked. */
   spelling?: () => SpellingContext | null;
+  /** The mark of a deletion at the script's end was set, taken back or cleared. */
+  onDeletedAtEnd?: (set: number | null) => void;
 }
 
 export interface ElementEditorOptions {
@@ -353,17 +357,25 @@ export class ElementEditor {
     if (!this.destroyed) this.view.dispatch(setNumbersLocked(this.view.state, locked));
   }
 
+  /** The script's mark of a deletion at its end, as the screen found it saved: not undoable. */
+  setDeletedAtEnd(set: number | null): void {
+    if (this.destroyed) return;
+    const tr = setDeletedAtEnd(this.view.state.tr, set);
+    if (tr.docChanged) this.view.dispatch(tr.setMeta('addToHistory', false));
+  }
+
   /**
    * Takes the engine's answer for the whole script — the same elements with other marks or
-   * numbers, or with elements added or gone — as one undoable change. Revision mode leaves it
-   * as given. A change the screen keeps a state of its own for (a lock) is not `undoable`, so
-   * undo cannot part the elements from that state.
+   * numbers, or with elements added or gone, and `endMark` when given — as one undoable change.
+   * Revision mode leaves it as given. A change the screen keeps a state of its own for (a
+   * lock) is not `undoable`, so undo cannot part the elements from that state.
    */
-  adoptElements(elements: readonly Element[], undoable = true): void {
+  adoptElements(elements: readonly Element[], undoable = true, endMark?: number | null): void {
     if (this.destroyed) return;
     this.drawEverything();
     const { state } = this.view;
     const tr = replaceDiffering(state.tr, state.doc, elements);
+    if (endMark !== undefined) setDeletedAtEnd(tr, endMark);
     if (!tr.docChanged) return;
     if (!undoable) tr.setMeta('addToHistory', false);
     this.view.dispatch(tr.setMeta(kNoRevisionMark, true));
@@ -412,6 +424,8 @@ export class ElementEditor {
       this.window.forget(blocks);
     }
     this.view.updateState(state);
+    const endMark = deletedAtEnd(state.doc);
+    if (endMark !== deletedAtEnd(previous.doc)) this.callbacks().onDeletedAtEnd?.(endMark);
     if (docChanged) {
       // The blocks the change redrew, and the one after them, whose predecessor may be new.
       const { from, to } = changedBlocks(previous.doc, state.doc);

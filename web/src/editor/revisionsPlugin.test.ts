@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Element } from '../engine/types';
-import { cursorAt, el, makeEditor, press, startEngine, type } from './testing';
+import { clipboard, cursorAt, el, makeEditor, press, startEngine, type } from './testing';
 
 beforeAll(startEngine);
 
@@ -107,6 +107,46 @@ describe('revision mode', () => {
     editor.undo();
     expect(marks(editor.elements())).toEqual(marks(script()));
     expect(bars()).toEqual([]);
+    editor.destroy();
+  });
+});
+
+describe('the end of the script', () => {
+  it('keeps a deletion of the last elements on the document, and undo takes it back', () => {
+    const told: (number | null)[] = [];
+    const editor = makeEditor(script(), { onDeletedAtEnd: (set) => told.push(set) });
+    editor.setRevisionMode({ sets: [blue, pink], current: 2 });
+    cursorAt(editor, 2, -1, [4, -1]);
+    press(editor, 'Backspace');
+    expect(marks(editor.elements())).toEqual(['INT. ROOM - DAY:-', 'Ravi waits.:-', 'RAVI:-']);
+    expect(told).toEqual([2]);
+    editor.undo();
+    expect(marks(editor.elements())).toEqual(marks(script()));
+    expect(told).toEqual([2, null]);
+    editor.destroy();
+  });
+
+  it('marks pasted elements with the current set', () => {
+    const editor = inRevision(1);
+    cursorAt(editor, 1, -1);
+    press(editor, 'Enter');
+    const text = 'EXT. ROAD - DAY\n\nDust.';
+    editor.view.pasteText(text, clipboard({ 'text/plain': text }));
+    expect(marks(editor.elements()).filter((m) => m.endsWith(':1'))).toEqual([
+      'EXT. ROAD - DAY:1',
+      'Dust.:1',
+    ]);
+    editor.destroy();
+  });
+
+  it('takes a comparison end mark and clears it in undoable steps', () => {
+    const editor = inRevision(null);
+    editor.adoptElements(editor.elements(), true, 1);
+    expect(editor.view.state.doc.attrs.deletedAtEnd).toBe(1);
+    editor.adoptElements(editor.elements(), true, null);
+    expect(editor.view.state.doc.attrs.deletedAtEnd).toBe(null);
+    editor.undo();
+    expect(editor.view.state.doc.attrs.deletedAtEnd).toBe(1);
     editor.destroy();
   });
 });

@@ -45,6 +45,17 @@ export const kNoRevisionMark = 'no-revision-mark';
 export const revisionBarDecorations = (state: EditorState) =>
   revisionsKey.getState(state)?.decorations;
 
+/** The set whose revision deleted the script's last elements, or null. */
+export function deletedAtEnd(doc: PmNode): number | null {
+  const set: unknown = doc.attrs.deletedAtEnd;
+  return typeof set === 'number' ? set : null;
+}
+
+/** Sets or clears the document's mark of a deletion at its end. */
+export function setDeletedAtEnd(tr: Transaction, set: number | null): Transaction {
+  return deletedAtEnd(tr.doc) === set ? tr : tr.setDocAttribute('deletedAtEnd', set);
+}
+
 /** The set marking the writer's changes in this state, or null. */
 export function currentRevision(state: EditorState): number | null {
   return revisionsKey.getState(state)?.current ?? null;
@@ -181,14 +192,17 @@ function markWritersChanges(
   } else {
     // The run the change replaced, with the block after it, on which a deletion at the
     // run's end leaves its mark.
+    // run's end leaves its mark. A run that ends the script leaves it on the document.
     const { from, oldTo, to } = changedBlocks(before.doc, doc);
     const next = to < doc.childCount ? 1 : 0;
     const old: ReturnType<typeof elementOfNode>[] = [];
     for (let i = from; i < oldTo + next; i++) old.push(elementOfNode(before.doc.child(i)));
     const now: ReturnType<typeof elementOfNode>[] = [];
     for (let i = from; i < to + next; i++) now.push(elementOfNode(doc.child(i)));
-    if (now.length === 0) return null;
-    putMarks(tr, doc, from, markChanges(old, now, set).elements);
+    if (old.length === 0 && now.length === 0) return null;
+    const marked = markChanges(old, now, set);
+    putMarks(tr, doc, from, marked.elements);
+    if (marked.deletedAtEnd !== null) setDeletedAtEnd(tr, marked.deletedAtEnd);
   }
   if (!tr.docChanged) return null;
   return tr.setMeta(kNoRevisionMark, true);

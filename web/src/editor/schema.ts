@@ -63,7 +63,11 @@ function elementSpec(type: ElementType, upper: boolean): NodeSpec {
 
 /** The capitals rule is the engine's table, which the page has without loading the module. */
 export function buildSchema(): Schema {
-  const nodes: Record<string, NodeSpec> = { doc: { content: 'element+' } };
+  // The document keeps the one revision mark that has no element to stand on: the set whose
+  // revision deleted the script's last elements. Being the document's, undo takes it back.
+  const nodes: Record<string, NodeSpec> = {
+    doc: { content: 'element+', attrs: { deletedAtEnd: { default: null } } },
+  };
   for (const type of ELEMENT_TYPES) nodes[type] = elementSpec(type, UPPER_TYPES.includes(type));
   nodes.text = { group: 'inline' };
   return new Schema({ nodes, marks: {} });

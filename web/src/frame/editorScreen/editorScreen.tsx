@@ -897,6 +897,7 @@ export function EditorScreen(props: EditorScreenProps) {
               editor.current = handle;
               production.attach(handle);
             }}
+            onDeletedAtEnd={production.deletedAtEndChanged}
             onOpening={(shown, total) =>
               setOpening(shown < total ? Math.floor((100 * shown) / total) : null)
             }

@@ -124,25 +124,27 @@ export function useProduction(initial: ScriptDocument, deps: ProductionDeps) {
   const compare = (before: Element[], set: RevisionSet) => {
     const { editor, elements } = latest.current;
     const marked = markChanges(before, elements(), set.id);
-    setRevisions((old) => {
-      const next = withSet(old, set);
-      const { deletedAtEnd: _gone, ...rest } = next;
-      return marked.deletedAtEnd === null ? rest : { ...rest, deletedAtEnd: marked.deletedAtEnd };
-    });
-    editor()?.adoptElements(marked.elements);
+    setRevisions((old) => withSet(old, set));
+    // The end mark goes with the elements, in the editor's one undoable step; the screen
+    // follows it through `deletedAtEndChanged`.
+    editor()?.adoptElements(marked.elements, true, marked.deletedAtEnd);
     close();
   };
 
   const clearMarks = () => {
-    const cleared = withoutMarks(latest.current.elements());
-    if (cleared) latest.current.editor()?.adoptElements(cleared);
-    setRevisions((old) => {
-      if (!old) return old;
-      const { deletedAtEnd: _gone, ...rest } = old;
-      return rest;
-    });
+    const { editor, elements } = latest.current;
+    const now = elements();
+    editor()?.adoptElements(withoutMarks(now) ?? now, true, null);
     close();
   };
+
+  /** The editor's mark of a deletion at the script's end, after any change or undo. */
+  const deletedAtEndChanged = (set: number | null) =>
+    setRevisions((old) => {
+      if (!old || (old.deletedAtEnd ?? null) === set) return old;
+      const { deletedAtEnd: _gone, ...rest } = old;
+      return set === null ? rest : { ...rest, deletedAtEnd: set };
+    });
 
   const lockNumbers = () => {
     const { editor, elements } = latest.current;
@@ -261,7 +263,9 @@ export function useProduction(initial: ScriptDocument, deps: ProductionDeps) {
     attach: (editor: ElementEditor) => {
       editor.setRevisionMode(modeRef.current);
       editor.setNumbersLocked(numbersLocked);
+      editor.setDeletedAtEnd(revisions?.deletedAtEnd ?? null);
     },
+    deletedAtEndChanged,
     menus,
     compareWith,
     view,
