@@ -99,3 +99,28 @@ it('underlines misspellings per language, offers suggestions and keeps added wor
   await page.close();
   assert.deepEqual(problems, []);
 });
+
+it('checks Latin letters in the English the writer chose, and keeps the choice', async () => {
+  const { page, problems } = await openPage(app);
+  await openFountain(
+    page,
+    'harbour.fountain',
+    'EXT. HARBOUR - DAY\n\nThe colour of the water changes. A color photograph.\n',
+  );
+  const words = async () => (await marked(page)).map((m) => m.split(':')[1]).sort();
+  await until(async () => (await words()).join() === 'colour', 'US spelling marked');
+  assert.deepEqual(await marked(page), ['en_US:colour']);
+
+  await page.getByRole('button', { name: 'View' }).click();
+  await page.getByRole('menuitemradio', { name: 'UK' }).click();
+  await until(async () => (await words()).join() === 'color', 'UK spelling marked');
+  assert.deepEqual(await marked(page), ['en_GB:color']);
+  assert.equal(await stored(page, 'fennel.spelling.english'), 'en_GB');
+
+  await page.reload();
+  await page.locator('.screen.editor .ProseMirror').waitFor();
+  await until(async () => (await marked(page)).length > 0, 'the script checked again');
+  assert.deepEqual(await marked(page), ['en_GB:color']);
+  await page.close();
+  assert.deepEqual(problems, []);
+});
