@@ -77,7 +77,8 @@ async function pickAndWrite(
 export async function saveText(setting: SaveSetting, name: string, text: string): Promise<void> {
   const { bridge, picker } = setting;
   if (bridge && bridge.capabilities?.saveFile === true) {
-    await callShell(bridge, 'saveFile', { suggestedName: name, contents: text });
+    const reply = await callShell(bridge, 'saveFile', { suggestedName: name, contents: text });
+    if (!reply.ok) throw new SaveFailed(reply.error ?? '');
     return;
   }
   if (picker) {

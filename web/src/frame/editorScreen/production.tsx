@@ -7,6 +7,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { ElementEditor } from '../../editor/editor';
 import { lockSceneNumbers, markChanges, revisionSet, unlockSceneNumbers } from '../../engine';
+import { errorText } from '../../engine/errorText';
 import type {
   Element,
   LockedPages,
@@ -162,10 +163,8 @@ export function useProduction(initial: ScriptDocument, deps: ProductionDeps) {
     latest.current
       .lockPages()
       .then((value) => setLockedPages(value))
-      .catch(() =>
-        latest.current.tell(
-          'The pages could not be locked — the layout engine did not load. Try again.',
-        ),
+      .catch((error: unknown) =>
+        latest.current.tell(`The pages could not be locked: ${errorText(error)}. Try again.`),
       );
   };
 
