@@ -41,7 +41,7 @@ import {
   storeView,
   type ViewSettings,
 } from './view';
-import type { UpdateLine } from './viewMenu';
+import type { UpdateLine } from './viewProps';
 import type { ViewProps } from './viewProps';
 
 type Route =

@@ -252,10 +252,6 @@ export function ViewMenu(props: ViewProps) {
   );
 }
 
-/** What the version line says about updates; the update check fills it in. */
-export type UpdateLine =
-  { kind: 'unknown' } | { kind: 'current' } | { kind: 'newer'; version: string; act: () => void };
-
 function PageSwitch(props: {
   label: string;
   note: string;
