@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { initEngineForNode } from '../engine';
 import type { LayoutEngine } from '../engine/layout';
-import type { ShellBridge } from '../frame/shell';
+import type { ShellBridge } from '../host/shell';
 import { exportScript, kPdfUnsupported, missingScriptsMessage } from './exportScript';
 import type { SaveSetting } from './save';
 

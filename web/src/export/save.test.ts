@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import type { ShellBridge, ShellReply } from '../frame/shell';
+import type { ShellBridge, ShellReply } from '../host/shell';
 import { exportFileName, extensionOf, initialFieldName } from './formats';
 import {
   choosesDestination,

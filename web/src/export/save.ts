@@ -3,7 +3,7 @@
  * the browser's save picker, and a download. The environment is passed in so each path can be
  * exercised without a real window.
  */
-import { callShell, type ShellBridge } from '../frame/shell';
+import { callShell, type ShellBridge } from '../host/shell';
 import { extensionOf } from './formats';
 
 export type SaveResult = 'saved' | 'cancelled' | 'unsupported';

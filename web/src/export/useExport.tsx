@@ -5,9 +5,9 @@
  * export in the background, and a PDF's message appears in a message dialog.
  */
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { onCommand } from '../frame/commands';
-import { MessageDialog } from '../frame/dialogs';
-import { shellBridge } from '../frame/shell';
+import { onCommand } from '../host/commands';
+import { MessageDialog } from '../host/dialogs';
+import { shellBridge } from '../host/shell';
 import { fileNameStem } from '../engine';
 import { errorText } from '../engine/errorText';
 import { ExportDialog } from './exportDialog';

@@ -5,9 +5,10 @@
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { kAppVersion } from './about';
-import { markEscapeHandled } from './escape';
+import { markEscapeHandled } from '../host/escape';
 import type { ViewProps } from './viewProps';
-import { ENGLISHES, FRAMES, MODES, PAPERS, THEMES, type FrameId, type ModeId } from './view';
+import { PAPERS } from '../host/papers';
+import { ENGLISHES, FRAMES, MODES, THEMES, type FrameId, type ModeId } from './view';
 
 function Swatch({ ground, accent }: { ground: string | null; accent: string | null }) {
   if (!ground || !accent) return <span class="swatch swatch-auto" aria-hidden="true" />;

@@ -15,7 +15,7 @@ import type {
   Revisions,
   ScriptDocument,
 } from '../../engine/types';
-import { ConfirmDialog, Modal } from '../dialogs';
+import { ConfirmDialog, Modal } from '../../host/dialogs';
 import type { MenuEntry } from './menuBar';
 import './production.css';
 

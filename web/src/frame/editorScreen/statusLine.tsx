@@ -7,7 +7,7 @@ import { labelOfType } from '../../engine';
 import type { Paper } from '../../engine/layout/types';
 import type { Element, RevisionSet } from '../../engine/types';
 import type { Mirror } from '../../safety/useMirror';
-import { paperLabel } from '../view';
+import { paperLabel } from '../../host/papers';
 import { useCursor, type Cursor } from './cursor';
 import { statusFacts } from './screenFacts';
 import { useEstimate } from './useEstimate';
