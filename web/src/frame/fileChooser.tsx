@@ -3,6 +3,7 @@
  * format the application reads, and is reset after each choice so the same file can be chosen
  * again.
  */
+import { errorText } from '../engine/errorText';
 import { useImperativeHandle, useRef } from 'preact/hooks';
 import type { Ref } from 'preact';
 
@@ -36,6 +37,8 @@ export async function readFileText(file: Blob): Promise<string> {
 export function FileChooser(props: {
   chooser: Ref<FileChooserHandle>;
   onFile: (name: string, text: string) => void;
+  /** Hears what to tell the writer when the chosen file cannot be read. */
+  onUnreadable: (message: string) => void;
 }) {
   const input = useRef<HTMLInputElement>(null);
   useImperativeHandle(props.chooser, () => ({ open: () => input.current?.click() }), []);
@@ -54,8 +57,10 @@ export function FileChooser(props: {
         let text: string;
         try {
           text = await readFileText(file);
-        } catch {
-          return; // A file that cannot be read opens nothing and says nothing.
+        } catch (error) {
+          // A file that cannot be read opens nothing.
+          props.onUnreadable(`“${file.name}” could not be read: ${errorText(error)}`);
+          return;
         }
         props.onFile(file.name, text);
       }}

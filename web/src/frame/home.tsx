@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks'
 import { readFountainFile } from '../engine';
 import type { IndexEntry, ScriptDocument } from '../engine/types';
 import { kWebsite } from './about';
-import { ConfirmDialog } from '../host/dialogs';
+import { ConfirmDialog, MessageDialog } from '../host/dialogs';
 import { FileChooser, type FileChooserHandle } from './fileChooser';
 import { cardMeta, coverHue, rowMeta, saveTime } from './format';
 import { deleteScript, listScripts, putBack, removeFromRecent } from './library';
@@ -138,6 +138,7 @@ export function Home(props: HomeProps) {
   const [lists, setLists] = useState<Lists>(() => readLists(store));
   const [disclosed, setDisclosed] = useState(false);
   const [pendingDelete, setPendingDelete] = useState<IndexEntry | null>(null);
+  const [message, setMessage] = useState<string | null>(null);
   const chooser = useRef<FileChooserHandle>(null);
   const reread = useCallback(() => setLists(readLists(store)), [store]);
   const [recoverable, askAgain] = useRecoverList(lists);
@@ -182,7 +183,7 @@ export function Home(props: HomeProps) {
         <RailSpacer />
         <ViewMenu {...props} />
       </Rail>
-      <FileChooser chooser={chooser} onFile={props.openText} />
+      <FileChooser chooser={chooser} onFile={props.openText} onUnreadable={setMessage} />
 
       <main class="home-main">
         <header class="home-header">
@@ -303,6 +304,7 @@ export function Home(props: HomeProps) {
           }}
         />
       )}
+      {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
     </div>
   );
 }

@@ -51,6 +51,10 @@ type Route =
 /** How long after start the background engine is readied. */
 const kWarmBackgroundMs = 1000;
 
+/** What the writer is told when this device's storage will not keep a new script. */
+const kNotStored =
+  'The script could not be opened — this device’s storage refused to keep it. Export or delete a script to make room, then try again.';
+
 export interface Operations {
   openScript(id: string): void;
   openNewDocument(document: ScriptDocument): string | null;
@@ -153,7 +157,9 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     try {
       id = createScript(store, document);
     } catch {
-      return null; // The store refused the new record: stay where we are, say nothing.
+      // The store refused the new record: stay where we are, and say why.
+      setMessage(kNotStored);
+      return null;
     }
     const created = loadScript(store, id);
     if (created) setRoute({ name: 'editor', id, document: created, recoveredFrom });
@@ -183,7 +189,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
         try {
           writeSaved(store, id, at, imported.saved);
         } catch {
-          return; // The store refused the new record: stay where we are, say nothing.
+          return setMessage(kNotStored);
         }
         storeHistory(store, id, imported.history);
         setRoute({ name: 'editor', id, document: imported.document, recoveredFrom });
