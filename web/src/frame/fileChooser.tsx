@@ -3,7 +3,6 @@
  * format the application reads, and is reset after each choice so the same file can be chosen
  * again.
  */
-import { errorText } from '../engine/errorText';
 import { useImperativeHandle, useRef } from 'preact/hooks';
 import type { Ref } from 'preact';
 
@@ -37,8 +36,6 @@ export async function readFileText(file: Blob): Promise<string> {
 export function FileChooser(props: {
   chooser: Ref<FileChooserHandle>;
   onFile: (name: string, text: string) => void;
-  /** Hears what to tell the writer when the chosen file cannot be read. */
-  onUnreadable: (message: string) => void;
 }) {
   const input = useRef<HTMLInputElement>(null);
   useImperativeHandle(props.chooser, () => ({ open: () => input.current?.click() }), []);
@@ -57,10 +54,8 @@ export function FileChooser(props: {
         let text: string;
         try {
           text = await readFileText(file);
-        } catch (error) {
-          // A file that cannot be read opens nothing.
-          props.onUnreadable(`“${file.name}” could not be read: ${errorText(error)}`);
-          return;
+        } catch {
+          return; // A file that cannot be read opens nothing and says nothing.
         }
         props.onFile(file.name, text);
       }}

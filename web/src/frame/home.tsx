@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks'
 import { readFountainFile } from '../engine';
 import type { IndexEntry, ScriptDocument } from '../engine/types';
 import { kWebsite } from './about';
-import { ConfirmDialog, MessageDialog } from '../host/dialogs';
+import { ConfirmDialog } from '../host/dialogs';
 import { FileChooser, type FileChooserHandle } from './fileChooser';
 import { cardMeta, coverHue, rowMeta, saveTime } from './format';
 import { deleteScript, listScripts, putBack, removeFromRecent } from './library';
@@ -138,7 +138,6 @@ export function Home(props: HomeProps) {
   const [lists, setLists] = useState<Lists>(() => readLists(store));
   const [disclosed, setDisclosed] = useState(false);
   const [pendingDelete, setPendingDelete] = useState<IndexEntry | null>(null);
-  const [message, setMessage] = useState<string | null>(null);
   const chooser = useRef<FileChooserHandle>(null);
   const reread = useCallback(() => setLists(readLists(store)), [store]);
   const [recoverable, askAgain] = useRecoverList(lists);
@@ -183,7 +182,7 @@ export function Home(props: HomeProps) {
         <RailSpacer />
         <ViewMenu {...props} />
       </Rail>
-      <FileChooser chooser={chooser} onFile={props.openText} onUnreadable={setMessage} />
+      <FileChooser chooser={chooser} onFile={props.openText} />
 
       <main class="home-main">
         <header class="home-header">
@@ -304,7 +303,6 @@ export function Home(props: HomeProps) {
           }}
         />
       )}
-      {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
     </div>
   );
 }

@@ -51,10 +51,6 @@ type Route =
 /** How long after start the background engine is readied. */
 const kWarmBackgroundMs = 1000;
 
-/** What the writer is told when this device's storage will not keep a new script. */
-const kNotStored =
-  'The script could not be opened — this device’s storage refused to keep it. Export or delete a script to make room, then try again.';
-
 export interface Operations {
   openScript(id: string): void;
   openNewDocument(document: ScriptDocument): string | null;
@@ -157,9 +153,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     try {
       id = createScript(store, document);
     } catch {
-      // The store refused the new record: stay where we are, and say why.
-      setMessage(kNotStored);
-      return null;
+      return null; // The store refused the new record: stay where we are, say nothing.
     }
     const created = loadScript(store, id);
     if (created) setRoute({ name: 'editor', id, document: created, recoveredFrom });
@@ -189,7 +183,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
         try {
           writeSaved(store, id, at, imported.saved);
         } catch {
-          return setMessage(kNotStored);
+          return; // The store refused the new record: stay where we are, say nothing.
         }
         storeHistory(store, id, imported.history);
         setRoute({ name: 'editor', id, document: imported.document, recoveredFrom });

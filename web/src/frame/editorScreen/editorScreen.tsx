@@ -506,7 +506,6 @@ export function EditorScreen(props: EditorScreenProps) {
       <FileChooser
         chooser={chooser}
         onFile={(name, text) => postCommand(window, 'open-fountain', { name, text })}
-        onUnreadable={setMessage}
       />
       {library.refused && <SaveRefusedNotice onExport={openExport} />}
       {exportView}
