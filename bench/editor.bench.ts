@@ -12,8 +12,8 @@ import type { Node as PmNode } from 'prosemirror-model';
 import { buildVocabularies, completionsFor } from '../web/src/editor/suggestions';
 import { hitsIn, matchExpression } from '../web/src/editor/find';
 import { createScript, saveScript } from '../web/src/frame/library';
-import { webStore } from '../web/src/frame/store';
-import { QuotaStorage } from '../web/src/frame/testing';
+import { webStore } from '../web/src/host/store';
+import { QuotaStorage } from '../web/src/host/testing';
 
 const path = process.env.FENNEL_BENCH_SCRIPT;
 if (!path) throw new Error('set FENNEL_BENCH_SCRIPT to a Fountain file');

@@ -2,7 +2,7 @@ import { render } from 'preact';
 import { initEngine } from './engine';
 import { Root } from './frame/root';
 import { recoverFromJournal } from './frame/library';
-import { pageStore } from './frame/store';
+import { pageStore } from './host/store';
 import { installFlushEntryPoint } from './safety/flush';
 import '../../build/generated/engine/fontFaces.css';
 import './frame/styles.css';

@@ -9,7 +9,7 @@ import { EditorState, Plugin, Selection, TextSelection, type Command } from 'pro
 import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
 import { EditorView, type NodeViewConstructor } from 'prosemirror-view';
-import { isEscapeHandled, markEscapeHandled } from '../frame/escape';
+import { isEscapeHandled, markEscapeHandled } from '../host/escape';
 import { makeIdsUnique } from '../engine';
 import { ELEMENT_TYPES, type Element, type ElementType, type InputMode } from '../engine/types';
 import { dualPlugin } from './dualPlugin';

@@ -2,14 +2,9 @@
 // computed off the page's thread. Where there are no workers (tests under Node) there is no
 // background engine, and callers do the work themselves, as they do when a request fails.
 
-import type {
-  BackgroundCall,
-  BackgroundReply,
-  BackgroundRequest,
-  Imported,
-  Saved,
-} from './backgroundProtocol';
+import type { BackgroundCall, Imported, Saved } from './backgroundProtocol';
 import type { ScriptDocument } from './types';
+import { workerRequests } from './workerRequests';
 
 export type { Imported, Saved } from './backgroundProtocol';
 
@@ -27,43 +22,17 @@ export interface BackgroundEngine {
 
 function startWorker(): BackgroundEngine {
   const worker = new Worker(new URL('./backgroundWorker.ts', import.meta.url), { type: 'module' });
-  const waiting = new Map<
-    number,
-    { resolve: (value: unknown) => void; reject: (e: Error) => void }
-  >();
-  let next = 1;
-  worker.onmessage = (event: MessageEvent<BackgroundReply>) => {
-    const reply = event.data;
-    const entry = waiting.get(reply.request);
-    if (!entry) return;
-    waiting.delete(reply.request);
-    if (reply.ok) entry.resolve(reply.value);
-    else entry.reject(new Error(reply.error));
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    const error = new Error(event.message || 'background worker failed');
-    for (const { reject } of waiting.values()) reject(error);
-    waiting.clear();
-  };
-  const send = (call: BackgroundCall): Promise<unknown> =>
-    new Promise((resolve, reject) => {
-      const request = next++;
-      waiting.set(request, { resolve, reject });
-      try {
-        const message: BackgroundRequest = { request, call };
-        worker.postMessage(message);
-      } catch (error) {
-        // A document that cannot be cloned: the caller does the work itself.
-        waiting.delete(request);
-        reject(error as Error);
-      }
-    });
+  // A request that fails (a document that cannot be copied, a module that did not load) is
+  // done by the caller itself.
+  const requests = workerRequests<BackgroundCall>(worker, {
+    failed: 'background worker failed',
+    closed: 'background worker closed',
+  });
   return {
-    importText: (name, text, id, time) =>
-      send({ op: 'import', name, text, id, time }) as Promise<Imported>,
-    saveRecord: (id, document, time, stored) =>
-      send({ op: 'save', id, document, time, stored }) as Promise<Saved>,
+    importText: (name, text, scriptId, time) =>
+      requests.send({ op: 'import', name, text, scriptId, time }) as Promise<Imported>,
+    saveRecord: (scriptId, document, time, stored) =>
+      requests.send({ op: 'save', scriptId, document, time, stored }) as Promise<Saved>,
   };
 }
 

@@ -1,13 +1,19 @@
-// Messages between the page and the background worker. Each request carries a number that
-// its reply repeats.
+// The calls the page makes of the background worker; they cross in the envelope of
+// `workerRequests`.
 
 import type { HistoryEntry, IndexEntry, ScriptDocument } from './types';
 
 export type BackgroundCall =
-  /** Reads an imported text and builds its library record under `id`, saved at `time`. */
-  | { op: 'import'; name: string; text: string; id: string; time: string }
+  /** Reads an imported text and builds its library record under `scriptId`, saved at `time`. */
+  | { op: 'import'; name: string; text: string; scriptId: string; time: string }
   /** The record and index entry of a save, as `saveRecord` answers them. */
-  | { op: 'save'; id: string; document: ScriptDocument; time: string; stored: string | null };
+  | {
+      op: 'save';
+      scriptId: string;
+      document: ScriptDocument;
+      time: string;
+      stored: string | null;
+    };
 
 export interface Saved {
   record: string;
@@ -17,11 +23,3 @@ export interface Saved {
 export type Imported =
   | { ok: true; document: ScriptDocument; history: HistoryEntry[]; saved: Saved }
   | { ok: false; message: string };
-
-export interface BackgroundRequest {
-  request: number;
-  call: BackgroundCall;
-}
-
-export type BackgroundReply =
-  { request: number; ok: true; value: unknown } | { request: number; ok: false; error: string };

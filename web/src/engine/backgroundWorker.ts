@@ -5,7 +5,8 @@
 /// <reference lib="webworker" />
 
 import { importText, initEngine, saveRecord } from './index';
-import type { BackgroundCall, BackgroundReply, BackgroundRequest } from './backgroundProtocol';
+import type { BackgroundCall, Imported } from './backgroundProtocol';
+import { answerRequests } from './workerRequests';
 
 declare const self: DedicatedWorkerGlobalScope;
 
@@ -16,30 +17,24 @@ ready.catch(() => undefined);
 function run(call: BackgroundCall) {
   switch (call.op) {
     case 'import': {
-      const imported = importText(call.name, call.text, call.id, call.time);
+      const imported = importText(call.name, call.text, call.scriptId, call.time);
       if (!imported.ok) return imported;
       const { history, ...document } = imported.document;
       const { record, entry } = imported;
-      return { ok: true as const, document, history: history ?? [], saved: { record, entry } };
+      const answer: Imported = {
+        ok: true,
+        document,
+        history: history ?? [],
+        saved: { record, entry },
+      };
+      return answer;
     }
     case 'save':
-      return saveRecord(call.id, call.document, call.time, call.stored);
+      return saveRecord(call.scriptId, call.document, call.time, call.stored);
   }
 }
 
-self.onmessage = (event: MessageEvent<BackgroundRequest>) => {
-  const { request, call } = event.data;
-  void ready
-    .then(() => {
-      const reply: BackgroundReply = { request, ok: true, value: run(call) };
-      self.postMessage(reply);
-    })
-    .catch((error: unknown) => {
-      const reply: BackgroundReply = {
-        request,
-        ok: false,
-        error: String((error as Error)?.message ?? error),
-      };
-      self.postMessage(reply);
-    });
-};
+answerRequests<BackgroundCall>(self, async (call) => {
+  await ready;
+  return run(call);
+});

@@ -4,8 +4,8 @@
  * name, the format and the paper (which only a PDF uses).
  */
 import { useState } from 'preact/hooks';
-import { Modal } from '../frame/dialogs';
-import { PAPERS } from '../frame/view';
+import { Modal } from '../host/dialogs';
+import { PAPERS } from '../host/papers';
 import type { Paper, RevisionChoice } from '../engine/layout/types';
 import './exportDialog.css';
 import {

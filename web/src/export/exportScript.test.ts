@@ -1,8 +1,11 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { initEngineForNode } from '../engine';
 import type { LayoutEngine } from '../engine/layout';
-import type { ShellBridge } from '../frame/shell';
-import { exportScript, kPdfFailed, kPdfUnsupported, missingScriptsMessage } from './exportScript';
+import type { ShellBridge } from '../host/shell';
+import { exportScript, kPdfUnsupported, missingScriptsMessage } from './exportScript';
 import type { SaveSetting } from './save';
 
 const input = {
@@ -52,13 +55,60 @@ describe('exporting a PDF', () => {
     else expect(message).toMatch(new RegExp(`^${expected}`));
   });
 
-  it('says the engine did not load when it fails', async () => {
-    const failing = async (): Promise<LayoutEngine> => {
-      throw new Error('no wasm');
+  // Each failure says which step failed, in the words of what failed.
+  it.each([
+    [
+      'the engine does not load',
+      'load',
+      {},
+      /^The PDF could not be made — the layout engine did not load \(no wasm\)\. Check the connection/,
+    ],
+    [
+      'the engine fails to lay out',
+      'pdf',
+      {},
+      /^The PDF could not be made — the layout engine failed: no wasm$/,
+    ],
+    [
+      'the host cannot write',
+      null,
+      { ok: false, error: 'read-only' },
+      /^The PDF could not be saved: read-only$/,
+    ],
+  ] as const)('says so when %s', async (_name, failing, reply, expected) => {
+    const { load } = engine([]);
+    const broken = async (): Promise<LayoutEngine> => {
+      if (failing === 'load') throw new Error('no wasm');
+      const value = await load();
+      if (failing === 'pdf') value.pdf = async () => Promise.reject(new Error('no wasm'));
+      return value;
     };
-    expect(await exportScript('pdf', 'n.pdf', input, desktop({ saveBinary: true }), failing)).toBe(
-      kPdfFailed,
+    const bridge = {
+      capabilities: { saveBinary: true },
+      call: async () => ('ok' in reply ? reply : { ok: true, data: {} }),
+    } as unknown as ShellBridge;
+    expect(
+      await exportScript('pdf', 'n.pdf', input, { bridge, download: () => undefined }, broken),
+    ).toMatch(expected);
+  });
+
+  it('says when the host cannot write a text format', async () => {
+    await initEngineForNode(
+      readFileSync(resolve(import.meta.dirname, '../../../build/wasm/core/fennel_core.wasm')),
     );
+    const bridge = {
+      capabilities: { saveFile: true },
+      call: async () => ({ ok: false, error: 'disk full' }),
+    } as unknown as ShellBridge;
+    expect(
+      await exportScript(
+        'fountain',
+        'n.fountain',
+        input,
+        { bridge, download: () => undefined },
+        engine([]).load,
+      ),
+    ).toBe('The Fountain file could not be saved: disk full');
   });
 
   it('names every missing script', () => {

@@ -6,13 +6,28 @@ import { writeFdxDocument, writeFountainFile, writePlainText, writeProjectFile }
 import type { ScriptDocument, Version } from '../engine/types';
 import type { LayoutEngine } from '../engine/layout';
 import type { Paper, RevisionChoice } from '../engine/layout/types';
-import type { ExportFormat } from './formats';
-import { SaveFailed, saveBytes, saveText, type SaveSetting } from './save';
+import { formatRow, type ExportFormat } from './formats';
+import { errorText } from '../engine/errorText';
+import { saveBytes, saveText, type SaveResult, type SaveSetting } from './save';
 
 export const kPdfUnsupported =
   'This version of the app cannot save a PDF yet — install the latest one, or export from fennel in a browser.';
-export const kPdfFailed =
-  'The PDF could not be made — the layout engine did not load. Check the connection and try again.';
+
+/** The layout engine could not be had: its module or its fonts did not arrive. */
+export function engineNotLoadedMessage(error: unknown): string {
+  return `The PDF could not be made — the layout engine did not load (${errorText(error)}). Check the connection and try again.`;
+}
+
+/** The engine loaded but failed while it laid out or wrote the PDF. */
+export function pdfFailedMessage(error: unknown): string {
+  return `The PDF could not be made — the layout engine failed: ${errorText(error)}`;
+}
+
+/** The file was made but not written where the writer asked. */
+export function saveFailedMessage(what: string, error: unknown): string {
+  const reason = errorText(error);
+  return reason === '' ? `${what} could not be saved.` : `${what} could not be saved: ${reason}`;
+}
 
 export function missingScriptsMessage(scripts: readonly string[]): string | null {
   if (scripts.length === 0) return null;
@@ -62,6 +77,10 @@ export function exportText(format: Exclude<ExportFormat, 'pdf'>, input: ExportIn
   }
 }
 
+/**
+ * Makes and saves the file. Answers the message to show afterwards, or null; a failure is a
+ * message that says which step failed and why, never an exception.
+ */
 export async function exportScript(
   format: ExportFormat,
   fileName: string,
@@ -71,16 +90,33 @@ export async function exportScript(
   onStep: (step: PdfStep, page?: number) => boolean = () => true,
 ): Promise<string | null> {
   if (format !== 'pdf') {
-    await saveText(setting, fileName, exportText(format, input));
+    let text: string;
+    try {
+      text = exportText(format, input);
+    } catch (error) {
+      return `The ${formatRow(format).label} file could not be made: ${errorText(error)}`;
+    }
+    try {
+      await saveText(setting, fileName, text);
+    } catch (error) {
+      return saveFailedMessage(`The ${formatRow(format).label} file`, error);
+    }
     return null;
   }
+  onStep('engine');
+  let layout: LayoutEngine;
+  let scriptFields: (document: ScriptDocument) => object;
   try {
-    onStep('engine');
-    const layout = await engine();
-    const { scriptFields } = await import('../engine/layout');
-    const { document } = input;
+    layout = await engine();
+    ({ scriptFields } = await import('../engine/layout'));
+  } catch (error) {
+    return engineNotLoadedMessage(error);
+  }
+  const { document } = input;
+  let bytes: Uint8Array;
+  try {
     onStep('layout');
-    const bytes = await layout.pdf(
+    bytes = await layout.pdf(
       document.elements,
       {
         title: document.title,
@@ -92,17 +128,21 @@ export async function exportScript(
       },
       (page) => onStep('layout', page),
     );
-    if (!onStep('save')) return null;
-    const result = await saveBytes(setting, fileName, bytes, 'application/pdf');
-    if (result === 'unsupported') return kPdfUnsupported;
-    if (result === 'cancelled') return null;
+  } catch (error) {
+    return pdfFailedMessage(error);
+  }
+  if (!onStep('save')) return null;
+  let result: SaveResult;
+  try {
+    result = await saveBytes(setting, fileName, bytes, 'application/pdf');
+  } catch (error) {
+    return saveFailedMessage('The PDF', error);
+  }
+  if (result === 'unsupported') return kPdfUnsupported;
+  if (result === 'cancelled') return null;
+  try {
     return missingScriptsMessage(await layout.missingScripts());
   } catch (error) {
-    if (error instanceof SaveFailed) {
-      return error.message === ''
-        ? 'The PDF could not be saved.'
-        : `The PDF could not be saved: ${error.message}`;
-    }
-    return kPdfFailed;
+    return `Saved. The layout engine could not say which scripts lack a font: ${errorText(error)}`;
   }
 }

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import type { ShellBridge, ShellReply } from '../frame/shell';
+import type { ShellBridge, ShellReply } from '../host/shell';
 import { exportFileName, extensionOf, initialFieldName } from './formats';
 import {
   choosesDestination,
@@ -76,7 +76,8 @@ describe('saving text', () => {
     const { bridge: host, call } = bridge({ saveFile: true }, { ok: false, error: 'disk full' });
     const { pick, written } = picker('ok');
     const { value, downloads } = setting({ bridge: host, picker: pick });
-    await saveText(value, 'a.fountain', 'INT. ROOM');
+    // Its failed write is an error, not a silent success.
+    await expect(saveText(value, 'a.fountain', 'INT. ROOM')).rejects.toThrow('disk full');
     expect(call).toHaveBeenCalledWith({
       type: 'saveFile',
       payload: { suggestedName: 'a.fountain', contents: 'INT. ROOM' },

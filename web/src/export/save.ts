@@ -3,7 +3,7 @@
  * the browser's save picker, and a download. The environment is passed in so each path can be
  * exercised without a real window.
  */
-import { callShell, type ShellBridge } from '../frame/shell';
+import { callShell, type ShellBridge } from '../host/shell';
 import { extensionOf } from './formats';
 
 export type SaveResult = 'saved' | 'cancelled' | 'unsupported';
@@ -77,7 +77,8 @@ async function pickAndWrite(
 export async function saveText(setting: SaveSetting, name: string, text: string): Promise<void> {
   const { bridge, picker } = setting;
   if (bridge && bridge.capabilities?.saveFile === true) {
-    await callShell(bridge, 'saveFile', { suggestedName: name, contents: text });
+    const reply = await callShell(bridge, 'saveFile', { suggestedName: name, contents: text });
+    if (!reply.ok) throw new SaveFailed(reply.error ?? '');
     return;
   }
   if (picker) {

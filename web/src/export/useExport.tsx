@@ -5,10 +5,11 @@
  * export in the background, and a PDF's message appears in a message dialog.
  */
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { onCommand } from '../frame/commands';
-import { MessageDialog } from '../frame/dialogs';
-import { shellBridge } from '../frame/shell';
+import { onCommand } from '../host/commands';
+import { MessageDialog } from '../host/dialogs';
+import { shellBridge } from '../host/shell';
 import { fileNameStem } from '../engine';
+import { errorText } from '../engine/errorText';
 import { ExportDialog } from './exportDialog';
 import { exportScript, type ExportInput, type PdfStep } from './exportScript';
 import { choosesDestination, saveSetting } from './save';
@@ -97,7 +98,7 @@ export function useExport(input: () => ExportInput) {
               if (!current()) return false;
               setMaking(pdfStepText(step, snapshot.pages, page));
               return true;
-            }).then(finish, () => finish(null));
+            }).then(finish, (error: unknown) => finish(`The export failed: ${errorText(error)}`));
           }}
         />
       )}

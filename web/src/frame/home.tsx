@@ -7,15 +7,15 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks'
 import { readFountainFile } from '../engine';
 import type { IndexEntry, ScriptDocument } from '../engine/types';
 import { kWebsite } from './about';
-import { ConfirmDialog } from './dialogs';
+import { ConfirmDialog } from '../host/dialogs';
 import { FileChooser, type FileChooserHandle } from './fileChooser';
 import { cardMeta, coverHue, rowMeta, saveTime } from './format';
 import { deleteScript, listScripts, putBack, removeFromRecent } from './library';
 import { Brand, Rail, RailItem, RailSeparator, RailSpacer } from './rail';
 import { SAMPLES } from './samples';
-import type { Store } from './store';
+import type { Store } from '../host/store';
 import { ViewMenu } from './viewMenu';
-import { shellBridge } from './shell';
+import { shellBridge } from '../host/shell';
 import {
   autosaveHost,
   discardAutosave,

@@ -19,9 +19,9 @@ import {
   versionsKey,
 } from './library';
 import { SAMPLES } from './samples';
-import type { Journal, JournalEntry } from './journal';
-import { webStore } from './store';
-import { QuotaStorage } from './testing';
+import type { Journal, JournalEntry } from '../host/journal';
+import { webStore } from '../host/store';
+import { QuotaStorage } from '../host/testing';
 
 const wasm = new URL('../../../build/wasm/core/fennel_core.wasm', import.meta.url);
 

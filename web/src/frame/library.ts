@@ -17,7 +17,7 @@ import {
 } from '../engine';
 import { STORAGE_KEYS, type IndexEntry, type ScriptDocument } from '../engine/types';
 import { deleteVersions } from '../safety/versions';
-import type { Store } from './store';
+import type { Store } from '../host/store';
 
 export { versionsKey } from '../safety/versions';
 

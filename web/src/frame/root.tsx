@@ -8,10 +8,10 @@ import { blankElements, newScriptId, openText as readOpenedText } from '../engin
 import { backgroundEngine } from '../engine/background';
 import type { ScriptDocument } from '../engine/types';
 import { scriptInAddress, showInAddress } from './address';
-import { onCommand } from './commands';
-import { MessageDialog } from './dialogs';
+import { onCommand } from '../host/commands';
+import { MessageDialog } from '../host/dialogs';
 import { EditorScreen } from './editorScreen/editorScreen';
-import { isEscapeHandled } from './escape';
+import { isEscapeHandled } from '../host/escape';
 import { Home } from './home';
 import { createScript, loadScript, migrateLegacy, writeSaved } from './library';
 import { installImportHandshake } from './open/importHandshake';
@@ -20,8 +20,8 @@ import { pulsePlatform, serviceBase } from './online/service';
 import { checkShareLink } from './online/share';
 import { createUpdates, type UpdateState } from './online/update';
 import { UpdateNotice, useUpdateState } from './online/updateNotice';
-import { callShell, shellBridge } from './shell';
-import { requestPersistence, type Store } from './store';
+import { callShell, shellBridge } from '../host/shell';
+import { requestPersistence, type Store } from '../host/store';
 import { storeHistory } from '../safety/versions';
 import {
   applyView,
@@ -41,7 +41,7 @@ import {
   storeView,
   type ViewSettings,
 } from './view';
-import type { UpdateLine } from './viewMenu';
+import type { UpdateLine } from './viewProps';
 import type { ViewProps } from './viewProps';
 
 type Route =

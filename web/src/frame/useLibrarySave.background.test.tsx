@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Saved } from '../engine/background';
 import type { ScriptDocument } from '../engine/types';
 import { saveScript, writeSaved } from './library';
-import type { Store } from './store';
+import type { Store } from '../host/store';
 import { flushPage } from '../safety/flush';
 import { kLongestSaveWaitMs, kSaveDelayMs, useLibrarySave, type BindClose } from './useLibrarySave';
 

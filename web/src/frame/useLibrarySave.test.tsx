@@ -4,7 +4,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ScriptDocument } from '../engine/types';
 import { saveScript } from './library';
-import type { Store } from './store';
+import type { Store } from '../host/store';
 import { flushPage } from '../safety/flush';
 import {
   kLongestSaveWaitMs,

@@ -18,7 +18,7 @@ import type { ScriptDocument } from '../engine/types';
 import { onFlush } from '../safety/flush';
 import { backgroundEngine } from '../engine/background';
 import { recordKey, saveScript, writeSaved } from './library';
-import type { Store } from './store';
+import type { Store } from '../host/store';
 
 export const kSaveDelayMs = 400;
 /** The longest a change waits unwritten while the writer types on without a pause. */

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { webStore } from './store';
-import { QuotaStorage } from './testing';
+import { webStore } from '../host/store';
+import { QuotaStorage } from '../host/testing';
 import {
   applyView,
   chromeColours,

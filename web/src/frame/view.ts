@@ -6,7 +6,8 @@
  */
 import type { Paper } from '../engine/layout/types';
 import { STORAGE_KEYS } from '../engine/types';
-import { writeSetting, type Store } from './store';
+import { PAPERS } from '../host/papers';
+import { writeSetting, type Store } from '../host/store';
 
 export const THEMES = [
   {
@@ -73,14 +74,6 @@ export const MODES = [
   },
   { id: 'zen', label: 'Zen', note: 'The page alone. Esc returns' },
 ] as const;
-
-/** The paper the page marks, the page count and the PDF follow; the export dialog starts from it. */
-export const PAPERS: readonly { id: Paper; label: string }[] = [
-  { id: 'letter', label: 'US Letter' },
-  { id: 'a4', label: 'A4' },
-];
-
-export const paperLabel = (paper: Paper) => PAPERS.find((row) => row.id === paper)!.label;
 
 export type ThemeId = (typeof THEMES)[number]['id'];
 export type FrameId = (typeof FRAMES)[number]['id'];

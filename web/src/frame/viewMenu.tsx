@@ -5,9 +5,10 @@
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { kAppVersion } from './about';
-import { markEscapeHandled } from './escape';
+import { markEscapeHandled } from '../host/escape';
 import type { ViewProps } from './viewProps';
-import { ENGLISHES, FRAMES, MODES, PAPERS, THEMES, type FrameId, type ModeId } from './view';
+import { PAPERS } from '../host/papers';
+import { ENGLISHES, FRAMES, MODES, THEMES, type FrameId, type ModeId } from './view';
 
 function Swatch({ ground, accent }: { ground: string | null; accent: string | null }) {
   if (!ground || !accent) return <span class="swatch swatch-auto" aria-hidden="true" />;
@@ -251,10 +252,6 @@ export function ViewMenu(props: ViewProps) {
     </div>
   );
 }
-
-/** What the version line says about updates; the update check fills it in. */
-export type UpdateLine =
-  { kind: 'unknown' } | { kind: 'current' } | { kind: 'newer'; version: string; act: () => void };
 
 function PageSwitch(props: {
   label: string;

@@ -1,6 +1,9 @@
 import type { Paper } from '../engine/layout/types';
 import type { EnglishId, ViewSettings } from './view';
-import type { UpdateLine } from './viewMenu';
+
+/** What the View menu's version line says about updates; the update check fills it in. */
+export type UpdateLine =
+  { kind: 'unknown' } | { kind: 'current' } | { kind: 'newer'; version: string; act: () => void };
 
 /** The view settings and their setters, as the root hands them to every screen. */
 export interface ViewProps {

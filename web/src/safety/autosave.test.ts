@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ShellBridge } from '../frame/shell';
+import type { ShellBridge } from '../host/shell';
 import {
   autosaveEntries,
   autosaveHost,

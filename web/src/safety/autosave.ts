@@ -3,7 +3,7 @@
  * disk, which survives when the page's storage does not. In a browser there is no autosave and
  * every operation here answers "nothing" without calling anything.
  */
-import { callShell, type ShellBridge } from '../frame/shell';
+import { callShell, type ShellBridge } from '../host/shell';
 
 /** How often the open script is written (the backup mirror shares it). */
 export const kAutosaveIntervalMs = 30_000;

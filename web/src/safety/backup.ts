@@ -4,7 +4,7 @@
  * with a save picker the page keeps the chosen file's handle in IndexedDB and writes through
  * it; anywhere else there is no mirror.
  */
-import { callShell, type ShellBridge } from '../frame/shell';
+import { callShell, type ShellBridge } from '../host/shell';
 
 export interface BackupTarget {
   label: string;

@@ -2,7 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ShellBridge } from '../frame/shell';
+import type { ShellBridge } from '../host/shell';
 import { kAutosaveIntervalMs } from './autosave';
 import { flushPage } from './flush';
 import { useAutosave } from './useAutosave';

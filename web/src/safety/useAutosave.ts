@@ -4,7 +4,7 @@
  * the window closes, and once more when the screen closes.
  */
 import { useEffect, useRef } from 'preact/hooks';
-import type { ShellBridge } from '../frame/shell';
+import type { ShellBridge } from '../host/shell';
 import { kAutosaveIntervalMs, writeAutosave } from './autosave';
 import { onFlush } from './flush';
 

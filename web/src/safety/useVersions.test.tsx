@@ -2,8 +2,8 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { webStore, type Store } from '../frame/store';
-import { QuotaStorage } from '../frame/testing';
+import { webStore, type Store } from '../host/store';
+import { QuotaStorage } from '../host/testing';
 import { el, startEngine } from '../editor/testing';
 import type { Element } from '../engine/types';
 import { listVersions, kVersionCheckMs } from './versions';

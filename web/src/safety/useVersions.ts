@@ -4,7 +4,7 @@
  * the store only when asked and after each version kept here.
  */
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import type { Store } from '../frame/store';
+import type { Store } from '../host/store';
 import type { Element, Version } from '../engine/types';
 import {
   findVersion,

@@ -2,8 +2,8 @@ import { readFileSync } from 'node:fs';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { initEngineForNode } from '../engine';
 import type { Element, Version } from '../engine/types';
-import { webStore } from '../frame/store';
-import { QuotaStorage } from '../frame/testing';
+import { webStore } from '../host/store';
+import { QuotaStorage } from '../host/testing';
 import {
   findVersion,
   keepVersion,

@@ -15,7 +15,7 @@ import {
   type Sidecar,
   type Version,
 } from '../engine/types';
-import type { Store } from '../frame/store';
+import type { Store } from '../host/store';
 
 /** Automatic versions are at least this far apart. */
 export const kVersionGapMs = 300_000;

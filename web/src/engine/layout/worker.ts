@@ -5,8 +5,9 @@
 
 import createLayoutModule from '../../../../build/wasm/layout/fennel_layout.mjs';
 import wasmUrl from '../../../../build/wasm/layout/fennel_layout.wasm?url';
+import { answerRequests } from '../workerRequests';
 import type { LayoutModule } from './module';
-import type { Reply, Request } from './protocol';
+import type { Call } from './protocol';
 import { LayoutService } from './service';
 
 declare const self: DedicatedWorkerGlobalScope;
@@ -18,22 +19,4 @@ const module = createLayoutModule({ locateFile: () => wasmUrl }) as Promise<Layo
 module.catch(() => undefined);
 const service = new LayoutService(() => module);
 
-// Requests are answered strictly in order, as the page sent them.
-let queue: Promise<void> = Promise.resolve();
-
-self.onmessage = (event: MessageEvent<Request>) => {
-  const { id, ...call } = event.data;
-  queue = queue.then(async () => {
-    try {
-      const value = await service.handle(call, (page) => {
-        const progress: Reply = { id, progress: page };
-        self.postMessage(progress);
-      });
-      const reply: Reply = { id, ok: true, value };
-      self.postMessage(reply, value instanceof Uint8Array ? [value.buffer] : []);
-    } catch (error) {
-      const reply: Reply = { id, ok: false, error: String((error as Error)?.message ?? error) };
-      self.postMessage(reply);
-    }
-  });
-};
+answerRequests<Call>(self, (call, onProgress) => service.handle(call, onProgress));

@@ -4,83 +4,55 @@
  * holds the script while it is open and writes it to the library 400 ms after each change and
  * when it closes.
  */
-import { memo } from 'preact/compat';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/elementEditor';
 import type { ElementEditor, SuggestionKey } from '../../editor/editor';
-import type { Paper, ScriptFields } from '../../engine/layout/types';
-import {
-  analyzeScript,
-  fileNameStem,
-  labelOfType,
-  isElementType,
-  writeFountainFile,
-} from '../../engine';
-import {
-  ELEMENT_TYPES,
-  type Element,
-  type RevisionSet,
-  type ScriptDocument,
-  type TitlePage,
-} from '../../engine/types';
-import { onCommand, postCommand } from '../commands';
+import type { ScriptFields } from '../../engine/layout/types';
+import { analyzeScript, fileNameStem, isElementType, writeFountainFile } from '../../engine';
+import type { Element, ScriptDocument, TitlePage } from '../../engine/types';
+import { onCommand, postCommand } from '../../host/commands';
 import { FileChooser, type FileChooserHandle } from '../fileChooser';
 import { Brand, Rail, RailSeparator, RailSpacer } from '../rail';
-import type { Store } from '../store';
-import { paperLabel } from '../view';
+import type { Store } from '../../host/store';
 import { useLibrarySave, type BindClose } from '../useLibrarySave';
 import { setLength } from '../library';
 import { SaveRefusedNotice } from './saveRefusedNotice';
 import { ViewMenu } from '../viewMenu';
 import type { ViewProps } from '../viewProps';
-import { MenuBar, type Menu } from './menuBar';
-import { detectPlatform, elementShortcut, type Platform } from './platform';
-import { menuEntry, RailCommand, useBoundChords, type ScreenCommand } from './screenCommands';
-import {
-  estimateOf,
-  fountainSource,
-  scenesOf,
-  statusFacts,
-  windowTitle,
-  type Estimate,
-  type Scene,
-} from './screenFacts';
+import { MenuBar } from './menuBar';
+import { detectPlatform } from './platform';
+import { RailCommand } from './screenCommands';
+import { kRail, useScreenCommands } from './useScreenCommands';
+import { scenesOf, windowTitle, type Scene } from './screenFacts';
 import { useExactPages } from './useExactPages';
-import { useCursor, useCursorStore, type Cursor } from './cursor';
+import { useCursorStore } from './cursor';
 import { useAfterPaint } from './afterPaint';
 import { useScriptWords } from './useScriptWords';
 import { PadSheet } from './padSheet';
 import { useSheet } from './sheet';
 import { TitlePageSheet, withField } from './titlePageSheet';
-import {
-  digitsEntry,
-  inputModeEntries,
-  inputModeLabel,
-  inputModeTooltip,
-  languageEntries,
-  useInputMode,
-} from './typing';
+import { useInputMode } from './typing';
 import { useExport } from '../../export/useExport';
 import { useVersions } from '../../safety/useVersions';
-import { restoredMessage, versionElements, versionsOldestFirst } from '../../safety/versions';
-import { MessageDialog } from '../dialogs';
-import { shellBridge } from '../shell';
+import { findVersion, versionElements, versionsOldestFirst } from '../../safety/versions';
+import { MessageDialog } from '../../host/dialogs';
+import { shellBridge } from '../../host/shell';
 import { autosaveHost, discardAutosave } from '../../safety/autosave';
 import { backupFor } from '../../safety/backup';
 import { useAutosave } from '../../safety/useAutosave';
-import { useMirror, type Mirror } from '../../safety/useMirror';
+import { useMirror } from '../../safety/useMirror';
 import { HistoryPanel } from './historyPanel';
 import { AnalysisPanel } from './analysisPanel';
-import { RenameDialog } from './renameDialog';
-import { renameCommand, renameList, renamedMessage, renamePlan } from '../../editor/rename';
-import { ElementBar } from './elementBar';
-import { speechCueLookup } from './elementLists';
-import { SuggestionPopup, SuggestionStrip, useSuggestions } from './suggestions';
 import { FindBar, replaceEverywhere } from './findBar';
 import { screenRegions, useKeyboardReach } from './keyboardReach';
-import { useCrowded } from './crowded';
 import { useProduction } from './production';
-import { findVersion } from '../../safety/versions';
+import { Outline, useOutlinePlace } from './outline';
+import { StatusLine } from './statusLine';
+import { SourceDrawer } from './sourceDrawer';
+import { CursorTools } from './cursorTools';
+import { useSidePanel } from './useSidePanel';
+import { useRename } from './useRename';
+import { useRestore } from './useRestore';
 import './editorScreen.css';
 
 export interface EditorScreenProps extends ViewProps {
@@ -96,252 +68,6 @@ export interface EditorScreenProps extends ViewProps {
 
 /** A script without a pad gets one empty action to start from. */
 const newPad = (): Element[] => [{ type: 'action', text: '', lang: null }];
-
-// Typing inside an element leaves the scenes as they were, so the list is not diffed again.
-const Outline = memo(function Outline({
-  scenes,
-  choose,
-  over,
-}: {
-  scenes: Scene[];
-  choose: (scene: Scene) => void;
-  /** Lying over the page rather than beside it. */
-  over: boolean;
-}) {
-  return (
-    <aside class={over ? 'outline outline-over' : 'outline'} aria-label="Scenes">
-      {/* Keyed by place in the list: an element added or removed above a scene moves its
-          index, and a key that followed it would have every button after the edit made anew. */}
-      {scenes.map((scene, place) => (
-        <button
-          type="button"
-          key={place}
-          class={scene.section ? 'outline-scene outline-section' : 'outline-scene'}
-          onMouseDown={(event) => event.preventDefault()}
-          onClick={() => choose(scene)}
-        >
-          <span class="outline-n">{scene.section ? '#'.repeat(scene.section) : scene.n}</span>
-          <span class="outline-text">{scene.text}</span>
-        </button>
-      ))}
-    </aside>
-  );
-});
-
-/** Too narrow for the outline beside the page. */
-const narrowScreen = () =>
-  typeof window !== 'undefined' && window.matchMedia?.('(max-width: 900px)').matches === true;
-
-/** Each estimate crosses the engine boundary with the whole script, so it waits for a pause. */
-const kEstimateDelayMs = 120;
-
-function useEstimate(elements: readonly Element[], engineKnown: boolean): Estimate {
-  const [estimate, setEstimate] = useState(() => estimateOf(elements));
-  useEffect(() => {
-    if (engineKnown) return;
-    const timer = setTimeout(() => setEstimate(estimateOf(elements)), kEstimateDelayMs);
-    return () => clearTimeout(timer);
-  }, [elements, engineKnown]);
-  return estimate;
-}
-
-/** How long the status line says "just now" after Ctrl+S. */
-const kSavedNowMs = 2500;
-
-/** True for a while after each count change above zero. */
-function useRecent(count: number): boolean {
-  const [recent, setRecent] = useState(false);
-  useEffect(() => {
-    if (count === 0) return;
-    setRecent(true);
-    const timer = setTimeout(() => setRecent(false), kSavedNowMs);
-    return () => clearTimeout(timer);
-  }, [count]);
-  return recent;
-}
-
-function StatusLine({
-  elements,
-  cursor,
-  enginePages,
-  paper,
-  mirror,
-  savedNow,
-  refused,
-  progress,
-  opening,
-  revision,
-}: {
-  elements: readonly Element[];
-  cursor: Cursor;
-  enginePages: number | null;
-  paper: Paper;
-  mirror: Mirror;
-  savedNow: number;
-  /** The browser refused the last library write. */
-  refused: boolean;
-  /** Work under way that the writer waits for, such as a PDF being made. */
-  progress: string | null;
-  /** How much of a long script is drawn while it opens, in percent; null once it all is. */
-  opening: number | null;
-  /** The revision set marking changes, when one is. */
-  revision: RevisionSet | null;
-}) {
-  const current = useCursor(cursor);
-  const justSaved = useRecent(savedNow);
-  const estimate = useEstimate(elements, enginePages !== null);
-  const facts = useMemo(
-    () => statusFacts(elements, enginePages, estimate),
-    [elements, enginePages, estimate],
-  );
-  return (
-    <footer class="status-line">
-      {opening !== null && (
-        <span class="status-item" data-status="opening" role="status">
-          Opening… {opening}%
-        </span>
-      )}
-      {revision !== null && (
-        <span
-          class="status-item status-revision"
-          data-status="revision"
-          title={`Every element you add or change is marked ${revision.name}`}
-        >
-          <span class="revision-swatch" style={{ background: revision.color }} aria-hidden="true" />{' '}
-          {revision.name} revision
-        </span>
-      )}
-      <span class="status-item" data-status="element">
-        Element <b>{current.type ? labelOfType(current.type) : '—'}</b>
-      </span>
-      <span class="status-item" data-status="counts">
-        {facts.counts}
-      </span>
-      <span
-        class="status-item"
-        data-status="pages"
-        title={
-          facts.pagesExact
-            ? `Laid out by the engine: the pages the PDF will have, ${paperLabel(paper)}`
-            : 'An estimate from line counts — the exact count appears once the layout engine has loaded'
-        }
-      >
-        {facts.pages}
-      </span>
-      <span
-        class="status-item"
-        data-status="minutes"
-        title="Rough estimate — real page timing arrives with the layout engine"
-      >
-        {facts.minutes}
-      </span>
-      <span class="status-item desktop-only" data-status="languages">
-        Languages {facts.languages}
-      </span>
-      <span class="status-item" data-status="saved" title="Where this script is saved right now">
-        {refused ? (
-          <span class="status-pending">Not saved on this device</span>
-        ) : (
-          <>
-            Saved <b>device</b>
-          </>
-        )}
-        {justSaved && !refused && <span class="status-just-saved"> just now</span>}
-        {mirror.target &&
-          (mirror.lastWriteAt !== null ? (
-            <>
-              {' · '}
-              <b>file</b>
-            </>
-          ) : (
-            <>
-              {' · '}
-              <span class="status-pending">file pending</span>
-            </>
-          ))}
-      </span>
-      <span class="status-item status-progress" role="status">
-        {progress}
-      </span>
-      <span class="status-gap" />
-      <span class="status-item status-hint desktop-only">
-        <kbd>Tab</kbd> cycle element
-      </span>
-      <span class="status-item status-hint desktop-only">
-        <kbd>Enter</kbd> next element
-      </span>
-    </footer>
-  );
-}
-
-function SourceDrawer({ elements }: { elements: readonly Element[] }) {
-  const text = useMemo(() => fountainSource(elements), [elements]);
-  return (
-    <section class="source-drawer" aria-label="Fountain source">
-      <pre class="source-text">{text}</pre>
-    </section>
-  );
-}
-
-/**
- * What follows the cursor: the suggestion list (pop-up or strip) and the element bar. A
- * keystroke re-renders these alone, not the screen around them.
- */
-function CursorTools(props: {
-  cursor: Cursor;
-  padActive: boolean;
-  active: readonly Element[];
-  other: readonly Element[];
-  editor: () => ElementEditor | null;
-  /** Set to the list's key hook on every render. */
-  keyHook: { current: (key: SuggestionKey) => boolean };
-  touch: boolean;
-  platform: Platform;
-  titleOpen: boolean;
-  /** The side panels' states: opening one moves the pop-up. */
-  panels: readonly boolean[];
-  act: (command: (e: ElementEditor) => void) => void;
-}) {
-  const { active, touch, titleOpen, act } = props;
-  const current = useCursor(props.cursor);
-  const suggestions = useSuggestions({
-    document: props.padActive ? 'pad' : 'script',
-    active,
-    other: props.other,
-    type: current.type,
-    text: current.text,
-    index: current.index,
-    hidden: titleOpen,
-    editor: props.editor,
-  });
-  props.keyHook.current = suggestions.key;
-  const [popupPlaced, setPopupPlaced] = useState(true);
-  const cueOf = useMemo(speechCueLookup, []);
-  const cue = cueOf(active, current.index);
-  const dual = cue === null ? null : active[cue]?.dual === true;
-  return (
-    <>
-      <SuggestionPopup
-        suggestions={suggestions}
-        editor={props.editor}
-        touch={touch}
-        measureOn={[current.text, current.index, props.padActive, ...props.panels, titleOpen]}
-        onPlaced={setPopupPlaced}
-      />
-      {(touch || !popupPlaced) && <SuggestionStrip suggestions={suggestions} />}
-      {!titleOpen && (
-        <ElementBar
-          platform={props.platform}
-          touch={touch}
-          current={current.type}
-          dual={dual}
-          setType={(type) => act((e) => e.setType(type))}
-          toggleDual={() => act((e) => e.toggleDual())}
-        />
-      )}
-    </>
-  );
-}
 
 export function EditorScreen(props: EditorScreenProps) {
   const initial = props.document;
@@ -360,8 +86,6 @@ export function EditorScreen(props: EditorScreenProps) {
   // The suggestion list's key hook as last drawn, for the editors to offer their keys to.
   const suggestionKeyOf = useRef<(key: SuggestionKey) => boolean>(() => false);
   const suggestionKey = (key: SuggestionKey) => suggestionKeyOf.current(key);
-  // Where the outline cannot sit beside the page it lies over it, so it starts hidden there.
-  const [outlineShown, setOutlineShown] = useState(() => !narrowScreen());
   const [drawerShown, setDrawerShown] = useState(false);
   const editor = useRef<ElementEditor | null>(null);
   const padEditor = useRef<ElementEditor | null>(null);
@@ -369,15 +93,9 @@ export function EditorScreen(props: EditorScreenProps) {
   useEffect(() => editor.current?.recheckSpelling(), [props.spelling, props.english]);
   const chooser = useRef<FileChooserHandle>(null);
   const platform = useMemo(() => detectPlatform(), []);
-  const [historyOpen, setHistoryOpen] = useState(false);
-  const [analysisOpen, setAnalysisOpen] = useState(false);
-  const [renaming, setRenaming] = useState<string | null>(null);
   const [eighths, setEighths] = useState<number[] | null>(null);
   const [opening, setOpening] = useState<number | null>(null);
   const [message, setMessage] = useState<string | null>(null);
-  // What the script editor is created from; a restore hands it a new list and a new key,
-  // which re-creates the editor with the restored elements as one fresh content.
-  const [content, setContent] = useState({ key: 0, elements: initial.elements });
   // 0 while the find bar is closed; each Mod-F or menu choice counts up and focuses it.
   const [findSummons, setFindSummons] = useState(0);
   const findOpen = findSummons > 0;
@@ -428,7 +146,7 @@ export function EditorScreen(props: EditorScreenProps) {
     scriptNow,
     () => exactPagesNow.current,
   );
-  const [savedNow, setSavedNow] = useState(0);
+  const [manualSaves, setManualSaves] = useState(0);
   const versions = useVersions(props.store, props.id, scriptNow);
   const { openExport, exportView, exportProgress } = useExport(() => ({
     id: props.id,
@@ -478,10 +196,6 @@ export function EditorScreen(props: EditorScreenProps) {
       // A refused write: the next save carries the length.
     }
   }, [exactPages?.pages]);
-  const analysis = useMemo(
-    () => (analysisOpen ? analyzeScript(elements) : null),
-    [analysisOpen, elements],
-  );
 
   useEffect(() => {
     document.title = windowTitle(title);
@@ -507,8 +221,14 @@ export function EditorScreen(props: EditorScreenProps) {
     backToScript();
   });
   const titleSheet = useSheet(backToScript);
-  const padOpen = padSheet.state === 'open';
   const titleOpen = titleSheet.state === 'open';
+  // History is read from the store again each time it opens.
+  const sidePanel = useSidePanel(padSheet, (opened) => opened === 'history' && versions.refresh());
+  const { panel, closePadNow } = sidePanel;
+  const analysis = useMemo(
+    () => (panel === 'analysis' ? analyzeScript(elements) : null),
+    [panel, elements],
+  );
   const active = () => padEditor.current ?? editor.current;
   const input = useInputMode(props.store, () => [editor.current, padEditor.current]);
 
@@ -562,296 +282,72 @@ export function EditorScreen(props: EditorScreenProps) {
   );
   // The key stands for the list: the same scenes keep the same array.
   const scenes = useMemo(() => currentScenes, [scenesKey]);
-  const closePadNow = padSheet.closeNow;
-  // One side panel at a time: the pad makes way at once for History, History for the pad.
-  const togglePad = () => {
-    if (padSheet.state !== 'open') {
-      setHistoryOpen(false);
-      setAnalysisOpen(false);
-    }
-    padSheet.toggle();
-  };
-  const toggleHistory = () => {
-    if (historyOpen) return setHistoryOpen(false);
-    closePadNow();
-    setAnalysisOpen(false);
-    versions.refresh();
-    setHistoryOpen(true);
-  };
-  const openAnalysis = () => {
-    closePadNow();
-    setHistoryOpen(false);
-    setAnalysisOpen(true);
-  };
-  const toggleAnalysis = () => (analysisOpen ? setAnalysisOpen(false) : openAnalysis());
-  // Counted over the script and the pad as they are before the change.
-  const renamePlanOf = (name: string) => renamePlan(name, [...live.now(), ...pad]);
-  const applyRename = (oldName: string, newName: string, mentions: boolean) => {
-    const plan = renamePlanOf(oldName);
-    const options = { mentions };
-    setRenaming(null);
-    editor.current?.run(renameCommand(oldName, newName, options));
-    if (padEditor.current) padEditor.current.run(renameCommand(oldName, newName, options));
-    else setPad((old) => renameList(old, oldName, newName, options) ?? old);
-    setMessage(renamedMessage(oldName, newName, plan, options));
-  };
-  const restore = (at: string) => {
-    const version = versions.takeForRestore(at);
-    if (!version) return;
-    const restored = versionElements(version);
-    setTitle(version.title);
-    // Shown at once, and a change of the replaced editor still waiting is dropped with it.
-    live.atOnce(restored);
-    setContent((old) => ({ key: old.key + 1, elements: restored }));
-    setMessage(restoredMessage(version.at));
-  };
+  const rename = useRename({
+    script: () => editor.current,
+    padEditor: () => padEditor.current,
+    elements: live.now,
+    pad,
+    setPad,
+    speechesOf: (name) => analysis?.speakers.find((speaker) => speaker.name === name)?.lines,
+    tell: setMessage,
+    backToWriting: backToWritingSoon,
+  });
+  const { content, restore } = useRestore(initial.elements, {
+    takeForRestore: versions.takeForRestore,
+    live,
+    setTitle,
+    tell: setMessage,
+  });
+  const sheetRef = useRef<HTMLDivElement>(null);
+  const outline = useOutlinePlace(sheetRef, panel === 'history' || panel === 'analysis');
+  const { sceneChosen } = outline;
   const chooseScene = useCallback(
     (scene: Scene) => {
       closePadNow();
-      if (narrowScreen()) setOutlineShown(false);
-      setOutlineOver(false);
+      sceneChosen();
       editor.current?.moveToElement(scene.elIndex);
     },
-    [closePadNow],
+    [closePadNow, sceneChosen],
   );
-  const zen = props.view.mode === 'zen';
-  // With a side panel open and no room for the outline too, the outline lies over the page
-  // only while asked for, and is back beside it once the panel closes.
-  const sheetRef = useRef<HTMLDivElement>(null);
-  const crowded = useCrowded(sheetRef, historyOpen || analysisOpen);
-  const [outlineOver, setOutlineOver] = useState(false);
-  useEffect(() => {
-    if (!crowded) setOutlineOver(false);
-  }, [crowded]);
-  const outlineOn = crowded ? outlineOver : outlineShown;
 
   const padActive = padSheet.state !== 'closed';
   const activeElements = padActive ? pad : elements;
 
-  const toggleZen = () => props.setView({ mode: zen ? 'classic' : 'zen' });
-  // Every command of the screen, once. Built afresh whenever it is read, so that check marks
-  // and disabled states are current when a menu opens.
-  const commands = () => {
-    // Asked only when a menu opens: finding the speech's cue walks the document.
-    let cueDual: boolean | null | undefined;
-    const dualNow = () =>
-      cueDual === undefined ? (cueDual = active()?.dualState() ?? null) : cueDual;
-    return {
-      newScript: { label: 'New script', run: props.newScript },
-      open: { label: 'Open…', run: () => chooser.current?.open() },
-      titlePage: {
-        label: 'Title page',
-        on: titleOpen,
-        run: titleSheet.toggle,
-        rail: {
-          icon: '❡',
-          item: 'title-page',
-          title: 'Title, credit, author, draft date, contact — what the exported file opens with',
-        },
-      },
-      export: {
-        label: 'Export…',
-        chord: { key: 'E', shift: true },
-        run: openExport,
-        rail: { icon: '⇪', label: 'Export', title: 'Save a .fountain copy' },
-      },
-      scripts: { label: 'Scripts', run: props.goHome, rail: { icon: '▤' } },
-      // Ctrl or ⌘ with S writes the script at once, where the browser would save the page.
-      save: {
-        label: 'Save',
-        chord: { key: 'S', bound: true },
-        run: () => {
-          if (library.saveNow()) setSavedNow((n) => n + 1);
-        },
-      },
-      undo: { label: 'Undo', chord: { key: 'Z' }, run: () => act((e) => e.undo()) },
-      redo: { label: 'Redo', chord: { key: 'Z', shift: true }, run: () => act((e) => e.redo()) },
-      find: {
-        label: 'Find & replace…',
-        chord: { key: 'F', bound: true },
-        run: summonFind,
-        rail: {
-          icon: '⌕',
-          label: 'Find',
-          item: 'find',
-          title: 'Find and replace (⌘F / Ctrl+F)',
-          pressed: findOpen,
-          run: () => (findOpen ? setFindSummons(0) : summonFind()),
-        },
-      },
-      rename: { label: 'Rename character…', run: openAnalysis },
-      setType: ELEMENT_TYPES.map((type, i): ScreenCommand => ({
-        label: labelOfType(type),
-        shortcut: elementShortcut(platform, i + 1),
-        on: cursor.get().type === type,
-        run: () => act((e) => e.setType(type)),
-      })),
-      dual: {
-        label: 'Dual dialogue',
-        chord: { key: 'D', shift: true },
-        get on() {
-          return dualNow() === true;
-        },
-        get disabled() {
-          return dualNow() === null;
-        },
-        run: () => act((e) => e.toggleDual()),
-      },
-      sceneNumbers: {
-        label: 'Scene numbers',
-        on: props.numbers,
-        run: () => props.setNumbers(!props.numbers),
-      },
-      revisionMarks: {
-        label: 'Revision marks',
-        on: props.revisionMarks,
-        run: () => props.setRevisionMarks(!props.revisionMarks),
-      },
-      typewriter: {
-        label: 'Typewriter scrolling',
-        on: props.typewriter,
-        run: () => props.setTypewriter(!props.typewriter),
-      },
-      outline: {
-        label: 'Outline',
-        on: outlineOn,
-        run: () => (crowded ? setOutlineOver(!outlineOver) : setOutlineShown(!outlineShown)),
-        rail: { icon: '☰', item: 'outline', title: 'Scene list beside the page' },
-      },
-      pad: { label: 'Pad', on: padOpen, run: togglePad, rail: { icon: '✎', item: 'pad' } },
-      analysis: {
-        label: 'Analysis',
-        on: analysisOpen,
-        run: toggleAnalysis,
-        rail: { icon: '◔', item: 'analysis' },
-      },
-      history: {
-        label: 'History',
-        on: historyOpen,
-        run: toggleHistory,
-        rail: { icon: '↺', item: 'history' },
-      },
-      zen: {
-        label: 'Zen',
-        shortcut: 'Esc leaves',
-        on: zen,
-        run: toggleZen,
-        rail: { icon: '◯', item: 'zen', title: 'Zen — the page alone (Esc returns)' },
-      },
-      inputMode: {
-        label: inputModeLabel(input.mode),
-        on: input.mode !== 'off',
-        run: () => {
-          input.cycle();
-          backToWriting();
-        },
-        rail: { icon: '⌨', item: 'input-mode', title: inputModeTooltip(input.mode) },
-      },
-      fountain: {
-        label: 'Fountain source',
-        on: drawerShown,
-        run: () => setDrawerShown(!drawerShown),
-        rail: {
-          icon: '⌗',
-          label: 'Fountain',
-          item: 'fountain',
-          title: 'Show the Fountain this script serializes to',
-        },
-      },
-    } satisfies Record<string, ScreenCommand | ScreenCommand[]>;
-  };
-  useBoundChords(() => Object.values(commands()).flat());
-  const entry = (command: ScreenCommand) => menuEntry(platform, command);
-
-  const menus: Menu[] = [
-    {
-      title: 'File',
-      entries: () => {
-        const c = commands();
-        return [
-          entry(c.newScript),
-          entry(c.open),
-          entry(c.titlePage),
-          entry(c.export),
-          'rule',
-          entry(c.scripts),
-        ];
-      },
+  const { commands, menus } = useScreenCommands({
+    ...props,
+    platform,
+    chooseFile: () => chooser.current?.open(),
+    openExport,
+    save: () => {
+      if (library.saveNow()) setManualSaves((n) => n + 1);
     },
-    {
-      title: 'Edit',
-      entries: () => {
-        const c = commands();
-        return [entry(c.undo), entry(c.redo), 'rule', entry(c.find), entry(c.rename)];
-      },
-    },
-    {
-      title: 'Format',
-      entries: () => {
-        const c = commands();
-        return [
-          ...c.setType.map(entry),
-          'rule',
-          entry(c.dual),
-          {
-            label: 'Language',
-            submenu: () =>
-              languageEntries(active()?.language(), (lang) => act((e) => e.setLanguage(lang))),
-          },
-          'rule',
-          ...production.menus(entry({ ...c.sceneNumbers, label: 'Show scene numbers' })),
-          entry(c.typewriter),
-        ];
-      },
-    },
-    {
-      title: 'View',
-      entries: () => {
-        const c = commands();
-        return [
-          entry(c.outline),
-          'rule',
-          entry(c.pad),
-          entry(c.analysis),
-          entry(c.history),
-          'rule',
-          entry(c.zen),
-          'rule',
-          ...inputModeEntries(input.mode, (mode) => {
-            input.choose(mode);
-            backToWriting();
-          }),
-          digitsEntry(input.digits, () => {
-            input.toggleDigits();
-            backToWriting();
-          }),
-          entry(c.revisionMarks),
-          'rule',
-          entry(c.fountain),
-        ];
-      },
-    },
-  ];
-  const rail = commands();
+    titleSheet,
+    sidePanel,
+    find: { open: findOpen, summon: summonFind, close: () => setFindSummons(0) },
+    outline,
+    drawer: { shown: drawerShown, toggle: () => setDrawerShown(!drawerShown) },
+    input,
+    cursorType: () => cursor.get().type,
+    active,
+    act,
+    backToWriting,
+    productionMenus: production.menus,
+  });
   const showMenuBar = !(platform.desktop && platform.mac);
 
   return (
     <div class="screen editor" ref={screenRoot}>
       <Rail label="Script">
-        <Brand onClick={rail.scripts.run} />
-        <RailCommand command={rail.scripts} />
-        <RailSeparator />
-        <RailCommand command={rail.outline} />
-        <RailCommand command={rail.titlePage} />
-        <RailCommand command={rail.pad} />
-        <RailCommand command={rail.analysis} />
-        <RailCommand command={rail.history} />
-        <RailCommand command={rail.find} />
-        <RailSpacer />
-        <RailCommand command={rail.export} />
-        <RailCommand command={rail.fountain} />
-        <RailCommand command={rail.zen} />
-        <RailCommand command={rail.inputMode} />
+        <Brand onClick={commands.scripts.run} />
+        {kRail.map((place, i) =>
+          place === 'separator' ? (
+            <RailSeparator key={i} />
+          ) : place === 'spacer' ? (
+            <RailSpacer key={i} />
+          ) : (
+            <RailCommand key={place} command={commands[place]} />
+          ),
+        )}
         <ViewMenu {...props} />
       </Rail>
       <main class="work">
@@ -868,8 +364,8 @@ export function EditorScreen(props: EditorScreenProps) {
           />
         </header>
         <div class="sheet" ref={sheetRef}>
-          {outlineOn && scenes.length > 0 && (
-            <Outline scenes={scenes} choose={chooseScene} over={crowded} />
+          {outline.on && scenes.length > 0 && (
+            <Outline scenes={scenes} choose={chooseScene} over={outline.crowded} />
           )}
           <ElementEditorView
             key={content.key}
@@ -912,7 +408,7 @@ export function EditorScreen(props: EditorScreenProps) {
             <PadSheet
               pad={pad}
               closing={padSheet.state === 'closing'}
-              onClose={padSheet.close}
+              onClose={() => sidePanel.close('pad')}
               inputMode={input.mode}
               nativeDigits={input.digits}
               autofocus={!touch}
@@ -928,9 +424,9 @@ export function EditorScreen(props: EditorScreenProps) {
             />
           )}
           {analysis && (
-            <AnalysisPanel analysis={analysis} eighths={eighths} onRename={setRenaming} />
+            <AnalysisPanel analysis={analysis} eighths={eighths} onRename={rename.start} />
           )}
-          {historyOpen && (
+          {panel === 'history' && (
             <HistoryPanel
               listing={versions.listing}
               store={props.store}
@@ -991,7 +487,7 @@ export function EditorScreen(props: EditorScreenProps) {
           touch={touch}
           platform={platform}
           titleOpen={titleOpen}
-          panels={[historyOpen, analysisOpen]}
+          panel={panel}
           act={act}
         />
         {drawerShown && <SourceDrawer elements={elements} />}
@@ -1001,7 +497,7 @@ export function EditorScreen(props: EditorScreenProps) {
           enginePages={exactPages?.pages ?? null}
           paper={exactPages?.paper ?? props.paper}
           mirror={mirror}
-          savedNow={savedNow}
+          manualSaves={manualSaves}
           refused={library.refused}
           progress={exportProgress}
           opening={opening}
@@ -1015,18 +511,7 @@ export function EditorScreen(props: EditorScreenProps) {
       {library.refused && <SaveRefusedNotice onExport={openExport} />}
       {exportView}
       {production.view}
-      {renaming !== null && (
-        <RenameDialog
-          oldName={renaming}
-          plan={renamePlanOf(renaming)}
-          speeches={analysis?.speakers.find((speaker) => speaker.name === renaming)?.lines}
-          onCancel={() => {
-            setRenaming(null);
-            backToWritingSoon();
-          }}
-          onRename={(newName, mentions) => applyRename(renaming, newName, mentions)}
-        />
-      )}
+      {rename.view}
       {message !== null && (
         <MessageDialog
           message={message}

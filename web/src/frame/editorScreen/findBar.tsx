@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ElementEditor } from '../../editor/editor';
 import { replaceInTexts, type FindOptions } from '../../editor/find';
 import type { Element } from '../../engine/types';
-import { markEscapeHandled } from '../escape';
+import { markEscapeHandled } from '../../host/escape';
 import './findBar.css';
 
 export interface FindBarProps {

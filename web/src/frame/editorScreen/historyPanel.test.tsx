@@ -4,8 +4,8 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startEngine } from '../../editor/testing';
 import type { Mirror } from '../../safety/useMirror';
-import { webStore } from '../store';
-import { QuotaStorage } from '../testing';
+import { webStore } from '../../host/store';
+import { QuotaStorage } from '../../host/testing';
 import { HistoryPanel, kBackupUnsupported, kLivesBrowser, kLivesDesktop } from './historyPanel';
 
 const noop = () => undefined;

@@ -7,9 +7,9 @@ import { useEffect, useState } from 'preact/hooks';
 import { absoluteTime, relativeTime, sizeText, type VersionListing } from '../../safety/versions';
 import { mirrorStatus } from '../../safety/mirror';
 import type { Mirror } from '../../safety/useMirror';
-import { ConfirmDialog } from '../dialogs';
+import { ConfirmDialog } from '../../host/dialogs';
 import { PulseNote } from '../online/pulseNote';
-import { storagePersisted, type Store } from '../store';
+import { storagePersisted, type Store } from '../../host/store';
 import './historyPanel.css';
 
 export interface HistoryPanelProps {

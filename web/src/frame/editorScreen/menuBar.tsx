@@ -4,7 +4,7 @@
  * is marked handled, so it does not also leave zen). Choosing an item closes, then acts.
  */
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { markEscapeHandled } from '../escape';
+import { markEscapeHandled } from '../../host/escape';
 
 export type MenuEntry =
   | {

@@ -7,7 +7,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { ElementEditorView } from '../../editor/elementEditor';
 import type { ElementEditor, EditorCallbacks, InputMode } from '../../editor/editor';
 import type { Element } from '../../engine/types';
-import { isEscapeHandled, markEscapeHandled } from '../escape';
+import { isEscapeHandled, markEscapeHandled } from '../../host/escape';
 import { SheetFrame } from './sheet';
 import './sheets.css';
 

@@ -1,5 +1,5 @@
 /** Where the application runs, as far as shortcut labels care: macOS or not, desktop or browser. */
-import { shellBridge } from '../shell';
+import { shellBridge } from '../../host/shell';
 
 export interface Platform {
   mac: boolean;

@@ -7,6 +7,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { ElementEditor } from '../../editor/editor';
 import { lockSceneNumbers, markChanges, revisionSet, unlockSceneNumbers } from '../../engine';
+import { errorText } from '../../engine/errorText';
 import type {
   Element,
   LockedPages,
@@ -14,7 +15,7 @@ import type {
   Revisions,
   ScriptDocument,
 } from '../../engine/types';
-import { ConfirmDialog, Modal } from '../dialogs';
+import { ConfirmDialog, Modal } from '../../host/dialogs';
 import type { MenuEntry } from './menuBar';
 import './production.css';
 
@@ -164,10 +165,8 @@ export function useProduction(initial: ScriptDocument, deps: ProductionDeps) {
     latest.current
       .lockPages()
       .then((value) => setLockedPages(value))
-      .catch(() =>
-        latest.current.tell(
-          'The pages could not be locked — the layout engine did not load. Try again.',
-        ),
+      .catch((error: unknown) =>
+        latest.current.tell(`The pages could not be locked: ${errorText(error)}. Try again.`),
       );
   };
 

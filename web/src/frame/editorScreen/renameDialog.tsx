@@ -4,7 +4,7 @@
  */
 import { useState } from 'preact/hooks';
 import { nameKey, type RenamePlan } from '../../editor/rename';
-import { Modal } from '../dialogs';
+import { Modal } from '../../host/dialogs';
 
 export interface RenameDialogProps {
   oldName: string;

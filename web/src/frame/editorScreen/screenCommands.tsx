@@ -1,7 +1,7 @@
 /**
- * The editor screen's commands as one table: each says what it is called, the keys that run
- * it, whether it is on, and what it does. The menu bar, the rail and the screen's own key
- * bindings are all read from that table, so a command's words and state cannot drift apart
+ * A command of the editor screen: what it is called, the keys that run it, whether it is on,
+ * and what it does. The menu bar, the rail and the screen's own key bindings all read the one
+ * table of them (`useScreenCommands`), so a command's words and state cannot drift apart
  * between them.
  */
 import { useEffect, useRef } from 'preact/hooks';

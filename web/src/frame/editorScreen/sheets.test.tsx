@@ -7,7 +7,7 @@ import { cleanTitlePage } from '../../engine';
 import type { ElementEditor } from '../../editor/editor';
 import { el, press, startEngine } from '../../editor/testing';
 import type { TitlePage, TitlePageField } from '../../engine/types';
-import { isEscapeHandled } from '../escape';
+import { isEscapeHandled } from '../../host/escape';
 import { PadSheet } from './padSheet';
 import { kSheetCloseMs, prefersReducedMotion, useSheet, type SheetControl } from './sheet';
 import { TitlePageSheet, withField } from './titlePageSheet';

@@ -5,7 +5,7 @@
  */
 import { useEffect, useRef } from 'preact/hooks';
 import type { TitlePage, TitlePageField } from '../../engine/types';
-import { markEscapeHandled } from '../escape';
+import { markEscapeHandled } from '../../host/escape';
 import { SheetFrame } from './sheet';
 import './sheets.css';
 

@@ -7,7 +7,7 @@ import { useState } from 'preact/hooks';
 import type { ElementEditor } from '../../editor/editor';
 import { isInputMode } from '../../editor/translit';
 import { LANGUAGES, STORAGE_KEYS, type InputMode } from '../../engine/types';
-import { writeSetting, type Store } from '../store';
+import { writeSetting, type Store } from '../../host/store';
 import { readSwitch, storeSwitch } from '../view';
 import type { MenuEntry } from './menuBar';
 

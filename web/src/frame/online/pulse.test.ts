@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { startEngine } from '../../editor/testing';
-import { webStore } from '../store';
-import { QuotaStorage } from '../testing';
+import { webStore } from '../../host/store';
+import { QuotaStorage } from '../../host/testing';
 import { kPulseKey, pulseIsOn, sendPulse, setPulse } from './pulse';
 
 const look = { theme: 'night', mode: 'zen', layout: 'toolbar' };

@@ -4,7 +4,7 @@
  */
 import { planPulse, pulseOn, switchPulse, type PulseLook } from '../../engine';
 import { STORAGE_KEYS } from '../../engine/types';
-import type { Store } from '../store';
+import type { Store } from '../../host/store';
 
 export const kPulseKey = STORAGE_KEYS.pulse;
 export const kPulseDelay = 2_000;

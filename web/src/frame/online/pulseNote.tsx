@@ -1,6 +1,6 @@
 /** The History panel's note on what the pulse sends, with the switch that turns it off. */
 import { useState } from 'preact/hooks';
-import type { Store } from '../store';
+import type { Store } from '../../host/store';
 import { pulseIsOn, setPulse } from './pulse';
 
 export const kPulseNote =

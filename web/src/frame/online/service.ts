@@ -3,7 +3,7 @@
  * the bridge names; in a browser the requests stay relative to the page, so they reach the
  * origin the application was loaded from.
  */
-import { shellBridge } from '../shell';
+import { shellBridge } from '../../host/shell';
 
 /** The prefix of every service request: the service origin, or "" for the page's own. */
 export function serviceBase(win: Window): string {

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ShellBridge } from '../shell';
-import { webStore } from '../store';
-import { QuotaStorage } from '../testing';
+import type { ShellBridge } from '../../host/shell';
+import { webStore } from '../../host/store';
+import { QuotaStorage } from '../../host/testing';
 import { createUpdates, kDismissedKey, type UpdateState } from './update';
 
 const origin = 'http://localhost:3000';

@@ -4,8 +4,8 @@
  */
 import { STORAGE_KEYS } from '../../engine/types';
 import { kAppVersion } from '../about';
-import { callShell, shellBridge } from '../shell';
-import { writeSetting, type Store } from '../store';
+import { callShell, shellBridge } from '../../host/shell';
+import { writeSetting, type Store } from '../../host/store';
 import { serviceBase, serviceWebOrigin } from './service';
 import { compareVersions, readManifest } from './version';
 

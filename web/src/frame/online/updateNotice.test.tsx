@@ -2,8 +2,8 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { describe, expect, it, vi } from 'vitest';
-import { webStore } from '../store';
-import { QuotaStorage } from '../testing';
+import { webStore } from '../../host/store';
+import { QuotaStorage } from '../../host/testing';
 import { createUpdates } from './update';
 import { UpdateNotice } from './updateNotice';
 
