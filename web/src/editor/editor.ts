@@ -10,7 +10,7 @@ import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
 import { EditorView, type NodeViewConstructor } from 'prosemirror-view';
 import { isEscapeHandled, markEscapeHandled } from '../frame/escape';
-import { makeIdsUnique } from '../engine';
+import { withUniqueIds } from '../engine';
 import { ELEMENT_TYPES, type Element, type ElementType, type InputMode } from '../engine/types';
 import { dualPlugin } from './dualPlugin';
 import { drawnDecorations } from './drawnDecorations';
@@ -123,8 +123,8 @@ const kTopRoomMaxPx = 72;
  * the rest added a slice at a time in tasks of their own, so the page is shown, and can be
  * typed into, while a long script is still being drawn.
  */
-export const kFirstSlice = 150;
-const kSlice = 120;
+export const kFirstSlice = 60;
+const kSlice = 80;
 
 /** Marks the changes that add a slice of the script being opened. */
 const kOpeningSlice = 'opening-slice';
@@ -152,7 +152,7 @@ export class ElementEditor {
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
     const schema = editorSchema();
-    const whole = docFromElements(schema, makeIdsUnique(options.initial));
+    const whole = docFromElements(schema, withUniqueIds(options.initial));
     const blocks: PmNode[] = [];
     whole.forEach((node) => blocks.push(node));
     const doc =
@@ -176,8 +176,9 @@ export class ElementEditor {
       this.suggestionKeys(),
       finishPendingWord(),
       elementKeymap(),
+      // Before the base keys, whose select-all takes only what is drawn.
+      documentEnds(() => this.drawEverything()),
       baseKeys(),
-      documentEnds(),
       drawnDecorations(
         [
           presentationMarkDecorations,
@@ -559,10 +560,18 @@ function blockViews(): Record<string, NodeViewConstructor> {
  * The start and the end of the script are reached through the document rather than the
  * browser, which only knows the blocks that are laid out at the moment.
  */
-function documentEnds(): Plugin {
+/**
+ * Ctrl+Home and Ctrl+End (with Shift, extending the selection), and select-all. The end of a
+ * script still being opened lies past what is drawn, so `drawRest` draws the rest first.
+ */
+function documentEnds(drawRest: () => void): Plugin {
   const to =
     (end: 'start' | 'end', extend: boolean): Command =>
-    (state, dispatch) => {
+    (state, dispatch, view) => {
+      if (end === 'end' && dispatch && view) {
+        drawRest();
+        ({ state, dispatch } = view);
+      }
       const target = end === 'start' ? Selection.atStart(state.doc) : Selection.atEnd(state.doc);
       const selection = extend
         ? TextSelection.between(state.selection.$anchor, target.$head)
@@ -576,6 +585,11 @@ function documentEnds(): Plugin {
     'Mod-End': to('end', false),
     'Shift-Mod-Home': to('start', true),
     'Shift-Mod-End': to('end', true),
+    // The browser's own select-all, once everything is on the page to be selected.
+    'Mod-a': () => {
+      drawRest();
+      return false;
+    },
   };
   if (mac) {
     bindings['Mod-ArrowUp'] = to('start', false);

@@ -6,12 +6,13 @@ import type {
   BackgroundCall,
   BackgroundReply,
   BackgroundRequest,
+  Estimate,
   Imported,
   Saved,
 } from './backgroundProtocol';
-import type { ScriptDocument } from './types';
+import type { Element, ScriptDocument } from './types';
 
-export type { Imported, Saved } from './backgroundProtocol';
+export type { Estimate, Imported, Saved } from './backgroundProtocol';
 
 export interface BackgroundEngine {
   /** Reads an imported file and builds its library record, the script's id and time given. */
@@ -23,6 +24,8 @@ export interface BackgroundEngine {
     time: string,
     stored: string | null,
   ): Promise<Saved>;
+  /** `pageEstimates` of the elements. */
+  estimate(elements: readonly Element[]): Promise<Estimate>;
 }
 
 function startWorker(): BackgroundEngine {
@@ -64,6 +67,7 @@ function startWorker(): BackgroundEngine {
       send({ op: 'import', name, text, id, time }) as Promise<Imported>,
     saveRecord: (id, document, time, stored) =>
       send({ op: 'save', id, document, time, stored }) as Promise<Saved>,
+    estimate: (elements) => send({ op: 'estimate', elements }) as Promise<Estimate>,
   };
 }
 

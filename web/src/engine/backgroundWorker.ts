@@ -1,10 +1,11 @@
 // A second instance of the core module, in a worker: the whole-script work whose answer the
 // page can wait for — reading a long script being imported, building the library record of
-// a save — runs here, so the page's own thread stays free for the writer's keys.
+// a save, the page estimate of a long script — runs here, so the page's own thread stays free
+// for the writer's keys.
 
 /// <reference lib="webworker" />
 
-import { importText, initEngine, saveRecord } from './index';
+import { importText, initEngine, pageEstimates, saveRecord } from './index';
 import type { BackgroundCall, BackgroundReply, BackgroundRequest } from './backgroundProtocol';
 
 declare const self: DedicatedWorkerGlobalScope;
@@ -24,6 +25,8 @@ function run(call: BackgroundCall) {
     }
     case 'save':
       return saveRecord(call.id, call.document, call.time, call.stored);
+    case 'estimate':
+      return pageEstimates(call.elements);
   }
 }
 

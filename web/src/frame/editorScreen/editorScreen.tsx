@@ -36,15 +36,8 @@ import type { ViewProps } from '../viewProps';
 import { MenuBar, type Menu } from './menuBar';
 import { detectPlatform, elementShortcut, type Platform } from './platform';
 import { menuEntry, RailCommand, useBoundChords, type ScreenCommand } from './screenCommands';
-import {
-  estimateOf,
-  fountainSource,
-  scenesOf,
-  statusFacts,
-  windowTitle,
-  type Estimate,
-  type Scene,
-} from './screenFacts';
+import { fountainSource, scenesOf, statusFacts, windowTitle, type Scene } from './screenFacts';
+import { useEstimate } from './useEstimate';
 import { useExactPages } from './useExactPages';
 import { useCursor, useCursorStore, type Cursor } from './cursor';
 import { useAfterPaint } from './afterPaint';
@@ -131,19 +124,6 @@ const Outline = memo(function Outline({
 /** Too narrow for the outline beside the page. */
 const narrowScreen = () =>
   typeof window !== 'undefined' && window.matchMedia?.('(max-width: 900px)').matches === true;
-
-/** Each estimate crosses the engine boundary with the whole script, so it waits for a pause. */
-const kEstimateDelayMs = 120;
-
-function useEstimate(elements: readonly Element[], engineKnown: boolean): Estimate {
-  const [estimate, setEstimate] = useState(() => estimateOf(elements));
-  useEffect(() => {
-    if (engineKnown) return;
-    const timer = setTimeout(() => setEstimate(estimateOf(elements)), kEstimateDelayMs);
-    return () => clearTimeout(timer);
-  }, [elements, engineKnown]);
-  return estimate;
-}
 
 /** How long the status line says "just now" after Ctrl+S. */
 const kSavedNowMs = 2500;
@@ -300,6 +280,11 @@ function CursorTools(props: {
   titleOpen: boolean;
   /** The side panels' states: opening one moves the pop-up. */
   panels: readonly boolean[];
+  /**
+   * A long script is still being drawn: its names are gathered for the suggestions once it
+   * is, rather than in the task that shows its first page.
+   */
+  opening: boolean;
   act: (command: (e: ElementEditor) => void) => void;
 }) {
   const { active, touch, titleOpen, act } = props;
@@ -311,7 +296,7 @@ function CursorTools(props: {
     type: current.type,
     text: current.text,
     index: current.index,
-    hidden: titleOpen,
+    hidden: titleOpen || props.opening,
     editor: props.editor,
   });
   props.keyHook.current = suggestions.key;
@@ -991,6 +976,7 @@ export function EditorScreen(props: EditorScreenProps) {
           platform={platform}
           titleOpen={titleOpen}
           panels={[historyOpen, analysisOpen]}
+          opening={opening !== null}
           act={act}
         />
         {drawerShown && <SourceDrawer elements={elements} />}
