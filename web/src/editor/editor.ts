@@ -143,7 +143,7 @@ export class ElementEditor {
   private pending: PmNode[] = [];
   private opening: ReturnType<typeof setTimeout> | undefined;
   private destroyed = false;
-  private readonly window: RenderWindow | null;
+  private window: RenderWindow | null;
   /** The element that scrolls the page, when the editor is mounted in one. */
   private readonly area: HTMLElement | null;
   /** The last change was an element boundary, so the next one starts an undo step. */
@@ -218,9 +218,9 @@ export class ElementEditor {
       },
     );
     this.area = mount.closest<HTMLElement>('.editor-host, .pad-editor-host');
-    this.window = this.area
-      ? new RenderWindow(this.view, this.area, () => this.view.updateState(this.view.state))
-      : null;
+    // A script being opened has its first page shown before the window is set up over it,
+    // which takes a good part of a frame: the first slice sets it up.
+    if (this.pending.length === 0) this.startWindow();
     markJoined(this.view.dom, doc, 0, doc.childCount);
     this.report();
     if (this.pending.length > 0) {
@@ -431,10 +431,18 @@ export class ElementEditor {
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
   }
 
+  private startWindow(): void {
+    if (this.window || !this.area || this.destroyed) return;
+    this.window = new RenderWindow(this.view, this.area, () =>
+      this.view.updateState(this.view.state),
+    );
+  }
+
   /** Draws the rest of a script being opened at once, so a change can reach all of it. */
   private drawEverything(): void {
     if (this.pending.length === 0) return;
     clearTimeout(this.opening);
+    this.startWindow();
     const rest = this.pending;
     this.pending = [];
     const { state } = this.view;
@@ -457,6 +465,7 @@ export class ElementEditor {
   private openNextSlice(): void {
     this.opening = setTimeout(() => {
       if (this.destroyed) return;
+      this.startWindow();
       const slice = this.pending.slice(0, kSlice);
       this.pending = this.pending.slice(kSlice);
       const { state } = this.view;
