@@ -11,7 +11,8 @@ import type { Element } from '../web/src/engine/types';
 import type { Node as PmNode } from 'prosemirror-model';
 import { buildVocabularies, completionsFor } from '../web/src/editor/suggestions';
 import { hitsIn, matchExpression } from '../web/src/editor/find';
-import { createScript, saveScript } from '../web/src/frame/library';
+import { createScript, recordKey, saveScript, writeSaved } from '../web/src/frame/library';
+import { saveRecord } from '../web/src/engine';
 import { webStore } from '../web/src/host/store';
 import { QuotaStorage } from '../web/src/host/testing';
 
@@ -73,12 +74,19 @@ describe(`suggestions and find, ${elements.length} elements`, () => {
 });
 
 // A library save is a task of its own on the page while the writer types on: one runs at
-// least every 2 s of steady typing, so it must stay well inside a frame's spare time.
+// least every 2 s of steady typing, so it must stay well inside a frame's spare time. The
+// timed writes build the record in the background worker, and the page only stores it; the
+// whole save on the page is what a flush or closing costs.
 describe(`library save, ${elements.length} elements`, () => {
   const storage = new QuotaStorage();
   const store = webStore(() => storage);
   const id = createScript(store, { title: 'Reference', elements });
   bench('save of the reference script (record built, stored, index entry)', () => {
     saveScript(store, id, { title: 'Reference', elements });
+  });
+  const at = new Date().toISOString();
+  const built = saveRecord(id, { title: 'Reference', elements }, at, store.read(recordKey(id)));
+  bench('its page part when built in the background (record stored, index entry)', () => {
+    writeSaved(store, id, at, built);
   });
 });

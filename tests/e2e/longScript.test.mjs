@@ -48,8 +48,17 @@ const hiddenBlocks = (page) =>
       ).length,
   );
 
+/** The texts of the first library write begun after the keys typed so far (at their pause). */
 async function savedTexts(page, id) {
-  await page.waitForTimeout(700);
+  const typed = await page.evaluate(() => new Date().toISOString());
+  await page.waitForFunction(
+    ({ key, typed }) => {
+      const record = localStorage.getItem(key);
+      return record !== null && JSON.parse(record).modified >= typed;
+    },
+    { key: `fennel.docs.${id}`, typed },
+    { timeout: 10_000 },
+  );
   return JSON.parse(await stored(page, `fennel.docs.${id}`)).script.map((e) => e.text);
 }
 

@@ -499,4 +499,31 @@ describe('opening a long script', () => {
       vi.useRealTimers();
     }
   });
+
+  it('goes to the true end, and selects everything, of a script still being drawn', () => {
+    vi.useFakeTimers();
+    try {
+      const initial = Array.from({ length: 4 * kFirstSlice }, (_, i) => el('action', `line ${i}`));
+      for (const [keys, texts] of [
+        [['Mod-End'], (t: string[]) => t.at(-1)],
+        [['Shift-Mod-End'], (t: string[]) => t[0]],
+        [['Mod-a'], (t: string[]) => t.length],
+      ] as const) {
+        const editor = makeEditor(initial);
+        cursorAt(editor, 0, -1);
+        for (const key of keys) press(editor, key);
+        expect(editor.view.state.doc.childCount, keys[0]).toBe(initial.length);
+        if (keys[0] !== 'Mod-a') {
+          type(editor, '!');
+          const after = editor.elements().map((e) => e.text);
+          expect(texts(after), keys[0]).toBe(
+            keys[0] === 'Mod-End' ? `line ${initial.length - 1}!` : 'line 0!',
+          );
+        }
+        editor.destroy();
+      }
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

@@ -10,7 +10,7 @@ import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
 import { EditorView, type NodeViewConstructor } from 'prosemirror-view';
 import { isEscapeHandled, markEscapeHandled } from '../host/escape';
-import { makeIdsUnique } from '../engine';
+import { withUniqueIds } from '../engine';
 import { ELEMENT_TYPES, type Element, type ElementType, type InputMode } from '../engine/types';
 import { dualPlugin } from './dualPlugin';
 import { drawnDecorations } from './drawnDecorations';
@@ -127,8 +127,8 @@ const kTopRoomMaxPx = 72;
  * the rest added a slice at a time in tasks of their own, so the page is shown, and can be
  * typed into, while a long script is still being drawn.
  */
-export const kFirstSlice = 150;
-const kSlice = 120;
+export const kFirstSlice = 60;
+const kSlice = 80;
 
 /** Marks the changes that add a slice of the script being opened. */
 const kOpeningSlice = 'opening-slice';
@@ -147,7 +147,7 @@ export class ElementEditor {
   private pending: PmNode[] = [];
   private opening: ReturnType<typeof setTimeout> | undefined;
   private destroyed = false;
-  private readonly window: RenderWindow | null;
+  private window: RenderWindow | null;
   /** The element that scrolls the page, when the editor is mounted in one. */
   private readonly area: HTMLElement | null;
   /** The last change was an element boundary, so the next one starts an undo step. */
@@ -156,7 +156,7 @@ export class ElementEditor {
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
     const schema = editorSchema();
-    const whole = docFromElements(schema, makeIdsUnique(options.initial));
+    const whole = docFromElements(schema, withUniqueIds(options.initial));
     const blocks: PmNode[] = [];
     whole.forEach((node) => blocks.push(node));
     const doc =
@@ -180,8 +180,9 @@ export class ElementEditor {
       this.suggestionKeys(),
       finishPendingWord(),
       elementKeymap(),
+      // Before the base keys, whose select-all takes only what is drawn.
+      documentEnds(() => this.drawEverything()),
       baseKeys(),
-      documentEnds(),
       drawnDecorations(
         [
           presentationMarkDecorations,
@@ -221,9 +222,9 @@ export class ElementEditor {
       },
     );
     this.area = mount.closest<HTMLElement>('.editor-host, .pad-editor-host');
-    this.window = this.area
-      ? new RenderWindow(this.view, this.area, () => this.view.updateState(this.view.state))
-      : null;
+    // A script being opened has its first page shown before the window is set up over it,
+    // which takes a good part of a frame: the first slice sets it up.
+    if (this.pending.length === 0) this.startWindow();
     markJoined(this.view.dom, doc, 0, doc.childCount);
     this.report();
     if (this.pending.length > 0) {
@@ -444,10 +445,18 @@ export class ElementEditor {
     if (docChanged || transactions.some((t) => t.selectionSet)) this.report();
   }
 
+  private startWindow(): void {
+    if (this.window || !this.area || this.destroyed) return;
+    this.window = new RenderWindow(this.view, this.area, () =>
+      this.view.updateState(this.view.state),
+    );
+  }
+
   /** Draws the rest of a script being opened at once, so a change can reach all of it. */
   private drawEverything(): void {
     if (this.pending.length === 0) return;
     clearTimeout(this.opening);
+    this.startWindow();
     const rest = this.pending;
     this.pending = [];
     const { state } = this.view;
@@ -470,6 +479,7 @@ export class ElementEditor {
   private openNextSlice(): void {
     this.opening = setTimeout(() => {
       if (this.destroyed) return;
+      this.startWindow();
       const slice = this.pending.slice(0, kSlice);
       this.pending = this.pending.slice(kSlice);
       const { state } = this.view;
@@ -573,10 +583,18 @@ function blockViews(): Record<string, NodeViewConstructor> {
  * The start and the end of the script are reached through the document rather than the
  * browser, which only knows the blocks that are laid out at the moment.
  */
-function documentEnds(): Plugin {
+/**
+ * Ctrl+Home and Ctrl+End (with Shift, extending the selection), and select-all. The end of a
+ * script still being opened lies past what is drawn, so `drawRest` draws the rest first.
+ */
+function documentEnds(drawRest: () => void): Plugin {
   const to =
     (end: 'start' | 'end', extend: boolean): Command =>
-    (state, dispatch) => {
+    (state, dispatch, view) => {
+      if (end === 'end' && dispatch && view) {
+        drawRest();
+        ({ state, dispatch } = view);
+      }
       const target = end === 'start' ? Selection.atStart(state.doc) : Selection.atEnd(state.doc);
       const selection = extend
         ? TextSelection.between(state.selection.$anchor, target.$head)
@@ -590,6 +608,11 @@ function documentEnds(): Plugin {
     'Mod-End': to('end', false),
     'Shift-Mod-Home': to('start', true),
     'Shift-Mod-End': to('end', true),
+    // The browser's own select-all, once everything is on the page to be selected.
+    'Mod-a': () => {
+      drawRest();
+      return false;
+    },
   };
   if (mac) {
     bindings['Mod-ArrowUp'] = to('start', false);

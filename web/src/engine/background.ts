@@ -2,11 +2,11 @@
 // computed off the page's thread. Where there are no workers (tests under Node) there is no
 // background engine, and callers do the work themselves, as they do when a request fails.
 
-import type { BackgroundCall, Imported, Saved } from './backgroundProtocol';
-import type { ScriptDocument } from './types';
+import type { BackgroundCall, Estimate, Imported, Saved } from './backgroundProtocol';
+import type { Element, ScriptDocument } from './types';
 import { workerRequests } from './workerRequests';
 
-export type { Imported, Saved } from './backgroundProtocol';
+export type { Estimate, Imported, Saved } from './backgroundProtocol';
 
 export interface BackgroundEngine {
   /** Reads an imported file and builds its library record, the script's id and time given. */
@@ -18,6 +18,8 @@ export interface BackgroundEngine {
     time: string,
     stored: string | null,
   ): Promise<Saved>;
+  /** `pageEstimates` of the elements. */
+  estimate(elements: readonly Element[]): Promise<Estimate>;
 }
 
 function startWorker(): BackgroundEngine {
@@ -33,6 +35,7 @@ function startWorker(): BackgroundEngine {
       requests.send({ op: 'import', name, text, scriptId, time }) as Promise<Imported>,
     saveRecord: (scriptId, document, time, stored) =>
       requests.send({ op: 'save', scriptId, document, time, stored }) as Promise<Saved>,
+    estimate: (elements) => requests.send({ op: 'estimate', elements }) as Promise<Estimate>,
   };
 }
 

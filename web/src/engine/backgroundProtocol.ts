@@ -1,7 +1,10 @@
 // The calls the page makes of the background worker; they cross in the envelope of
 // `workerRequests`.
 
-import type { HistoryEntry, IndexEntry, ScriptDocument } from './types';
+import type { PageEstimates } from './index';
+import type { Element, HistoryEntry, IndexEntry, ScriptDocument } from './types';
+
+export type Estimate = PageEstimates;
 
 export type BackgroundCall =
   /** Reads an imported text and builds its library record under `scriptId`, saved at `time`. */
@@ -13,7 +16,9 @@ export type BackgroundCall =
       document: ScriptDocument;
       time: string;
       stored: string | null;
-    };
+    }
+  /** The status line's page estimate of a long script. */
+  | { op: 'estimate'; elements: readonly Element[] };
 
 export interface Saved {
   record: string;

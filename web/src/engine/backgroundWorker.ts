@@ -1,10 +1,11 @@
 // A second instance of the core module, in a worker: the whole-script work whose answer the
 // page can wait for — reading a long script being imported, building the library record of
-// a save — runs here, so the page's own thread stays free for the writer's keys.
+// a save, the page estimate of a long script — runs here, so the page's own thread stays free
+// for the writer's keys.
 
 /// <reference lib="webworker" />
 
-import { importText, initEngine, saveRecord } from './index';
+import { importText, initEngine, pageEstimates, saveRecord } from './index';
 import type { BackgroundCall, Imported } from './backgroundProtocol';
 import { answerRequests } from './workerRequests';
 
@@ -31,6 +32,8 @@ function run(call: BackgroundCall) {
     }
     case 'save':
       return saveRecord(call.scriptId, call.document, call.time, call.stored);
+    case 'estimate':
+      return pageEstimates(call.elements);
   }
 }
 

@@ -238,4 +238,32 @@ describe('the engine', () => {
       opened,
     );
   });
+  it('makes ids unique from the ids alone, as from the whole elements', () => {
+    const cases: [string, (string | undefined)[]][] = [
+      ['distinct', ['a', 'b', 'c']],
+      ['a repeated id', ['a', 'b', 'a', 'b']],
+      ['empty and missing ids', ['', 'a', undefined]],
+    ];
+    for (const [what, ids] of cases) {
+      const elements = ids.map((id, i) =>
+        el(i % 2 ? 'dialogue' : 'action', `line ${i}`, id === undefined ? {} : { id }),
+      );
+      const unique = engine.withUniqueIds(elements);
+      const kept = engine.makeIdsUnique(elements);
+      const fresh = (id: string | undefined, i: number) =>
+        id !== undefined && id !== '' && ids.indexOf(id) === i;
+      // The same ids kept, the others given new ones (random, so not compared with the rule's).
+      expect(
+        unique.map((e, i) => (fresh(ids[i], i) ? e.id : 'new')),
+        what,
+      ).toEqual(kept.map((e, i) => (fresh(ids[i], i) ? e.id : 'new')));
+      expect(new Set(unique.map((e) => e.id)).size, what).toBe(ids.length);
+      expect(
+        unique.map(({ id: _id, ...rest }) => rest),
+        what,
+      ).toEqual(elements.map(({ id: _id, ...rest }) => rest));
+      // An element whose id stays is the same object.
+      unique.forEach((e, i) => fresh(ids[i], i) && expect(e, what).toBe(elements[i]));
+    }
+  });
 });

@@ -237,6 +237,20 @@ export function makeIdsUnique(elements: readonly ElementInput[]): Element[] {
   return call('makeIdsUnique', { elements });
 }
 
+/**
+ * `makeIdsUnique` of elements the engine has read already, without sending their texts
+ * across: the rule reads only the ids, so a long script crosses as its ids alone and each
+ * element takes back the id answered for it.
+ */
+export function withUniqueIds(elements: readonly Element[]): Element[] {
+  const answered = makeIdsUnique(elements.map(({ id }) => ({ id, type: 'action', text: '' })));
+  if (answered.length !== elements.length) return makeIdsUnique(elements);
+  return elements.map((element, i) => {
+    const { id } = answered[i]!;
+    return id === element.id ? element : { ...element, id };
+  });
+}
+
 /** The blank script's element list: one empty scene heading. */
 export function blankElements(): Element[] {
   return call('blankElements', {});
@@ -290,6 +304,18 @@ export function prepareForOutput(
 
 export function lineEstimate(elements: readonly ElementInput[]): number {
   return call('lineEstimate', { elements });
+}
+
+/** The status line's figures from line counts, until the layout engine has laid the script out. */
+export interface PageEstimates {
+  /** Estimated page breaks plus one. */
+  pages: number;
+  /** The page estimate, one page a minute. */
+  minutes: number;
+}
+
+export function pageEstimates(elements: readonly ElementInput[]): PageEstimates {
+  return { pages: estimatedPageBreaks(elements).length + 1, minutes: pageEstimate(elements) };
 }
 
 /** Pages (= minutes), never below 1. */

@@ -14,6 +14,13 @@ import { ExportDialog } from './exportDialog';
 import { exportScript, type ExportInput, type PdfStep } from './exportScript';
 import { choosesDestination, saveSetting } from './save';
 
+/**
+ * The worker reports each page it lays out, and each report the status line shows re-renders
+ * the screen: a long script's pages are shown at most this often, so the page's thread stays
+ * free to take the PDF when it comes.
+ */
+const kPageProgressMs = 100;
+
 // The layout module is large and loaded only when a PDF is first asked for.
 const loadLayout = () => import('../engine/layout').then((layout) => layout.layoutEngine());
 
@@ -94,8 +101,14 @@ export function useExport(input: () => ExportInput) {
               close();
               if (text !== null) setMessage(text);
             };
+            let pageShownAt = -Infinity;
             void exportScript(format, fileName, snapshot, setting, loadLayout, (step, page) => {
               if (!current()) return false;
+              if (page !== undefined) {
+                const now = performance.now();
+                if (now - pageShownAt < kPageProgressMs) return true;
+                pageShownAt = now;
+              }
               setMaking(pdfStepText(step, snapshot.pages, page));
               return true;
             }).then(finish, (error: unknown) => finish(`The export failed: ${errorText(error)}`));

@@ -48,7 +48,7 @@ type Route =
   | { name: 'home' }
   | { name: 'editor'; id: string; document: ScriptDocument; recoveredFrom?: string };
 
-/** How long after start the background engine is readied. */
+/** The longest the background engine waits after start for an idle moment to be readied. */
 const kWarmBackgroundMs = 1000;
 
 export interface Operations {
@@ -186,7 +186,12 @@ export function Root({ store, win }: { store: Store; win: Window }) {
           return; // The store refused the new record: stay where we are, say nothing.
         }
         storeHistory(store, id, imported.history);
-        setRoute({ name: 'editor', id, document: imported.document, recoveredFrom });
+        // Storing a long script's record takes much of a task's time already, so the screen
+        // is drawn in a task of its own.
+        setTimeout(
+          () => setRoute({ name: 'editor', id, document: imported.document, recoveredFrom }),
+          0,
+        );
       },
       () => openTextHere(name, text, recoveredFrom),
     );
@@ -221,9 +226,12 @@ export function Root({ store, win }: { store: Store; win: Window }) {
       tell: setMessage,
     });
     const stopUpdates = updates.start();
-    // The background engine readies its module while the writer looks around, so the first
-    // import or save does not wait for it.
-    const warm = win.setTimeout(() => backgroundEngine(), kWarmBackgroundMs);
+    // The background engine readies its module in the first idle moment after start, while
+    // the writer looks around, so the first import or save does not wait for it.
+    const idle = typeof win.requestIdleCallback === 'function';
+    const warm = idle
+      ? win.requestIdleCallback(() => backgroundEngine(), { timeout: kWarmBackgroundMs })
+      : win.setTimeout(() => backgroundEngine(), kWarmBackgroundMs);
     const pulse = win.setTimeout(() => {
       const { theme, mode, layout } = openedWith.current;
       const fetchFn: typeof fetch = (...args) => win.fetch(...args);
@@ -236,7 +244,7 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     const unsubscribe = [
       stopUpdates,
       () => win.clearTimeout(pulse),
-      () => win.clearTimeout(warm),
+      () => (idle ? win.cancelIdleCallback(warm) : win.clearTimeout(warm)),
       onCommand(win, 'menu:new-script', () => current.current.newScript()),
       onCommand(win, 'open-fountain', (payload) => {
         const { name, text } = payload;

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
-// The write due while the writer types on goes through the background engine; what the page
-// writes itself at a pause, a flush or a close always wins over a record still being built.
+// The timed writes (after opening, at a pause, while the writer types on) go through the
+// background engine; what the page writes itself at a flush or a close always wins over a
+// record still being built.
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -107,15 +108,30 @@ describe('library save in the background', () => {
     expect(writes()).toEqual(['built:one']);
   });
 
-  it('builds the write after opening in the background, and writes a pause at once', async () => {
+  it('builds the writes after opening and at a pause in the background', async () => {
     show(doc('opened'));
     vi.advanceTimersByTime(kSaveDelayMs);
     expect(builds.map((b) => b.document.title)).toEqual(['opened']);
     await builds[0]!.answer(built('opened'));
     show(doc('changed'));
-    vi.advanceTimersByTime(kSaveDelayMs);
+    vi.advanceTimersByTime(kSaveDelayMs - 1);
     expect(builds).toHaveLength(1);
-    expect(writes()).toEqual(['here:changed', 'built:opened']);
+    vi.advanceTimersByTime(1);
+    expect(builds.map((b) => b.document.title)).toEqual(['opened', 'changed']);
+    expect(writes()).toEqual(['built:opened']);
+    await builds[1]!.answer(built('changed'));
+    expect(writes()).toEqual(['built:opened', 'built:changed']);
+  });
+
+  it('lets a change made while a pause is being built write its own record after it', async () => {
+    show(doc('paused'));
+    vi.advanceTimersByTime(kSaveDelayMs);
+    show(doc('typed again'));
+    vi.advanceTimersByTime(kSaveDelayMs);
+    // The older build answers last and is dropped; the newer one is written.
+    await builds[1]!.answer(built('typed again'));
+    await builds[0]!.answer(built('paused'));
+    expect(writes()).toEqual(['built:typed again']);
   });
 
   it('lets a flush or a close write the latest at once and drops the late record', async () => {

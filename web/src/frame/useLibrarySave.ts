@@ -5,6 +5,11 @@
  * removed list); at once when the page is hidden or unloaded, or the desktop window closes;
  * and once more when the screen closes. The returned `saveNow` writes it at once.
  *
+ * The timed writes have their record built by the background engine, so a long script's
+ * record is never built on the page's thread while the writer may press a key: the page only
+ * stores what it answers. The writes that cannot wait for an answer (a flush, closing, Ctrl+S)
+ * build it here.
+ *
  * `document` is the script as the screen shows it, whose changes start the timers; `now` gives
  * the script as it stands, which is what is written, so a write never misses a change the
  * screen has not shown yet. It answers the same object while nothing has changed.
@@ -61,8 +66,6 @@ export function useLibrarySave(
   // When the oldest change not yet written was shown; null once it has been.
   const unwrittenSince = useRef<number | null>(null);
   const [refused, setRefused] = useState(false);
-  // Whether the screen has shown its first document, whose write is the one after opening.
-  const opened = useRef(false);
 
   // Counts the writes begun; a record built in the background is written only while its
   // write is still the latest one begun, so it never replaces a newer one.
@@ -94,10 +97,9 @@ export function useLibrarySave(
   }, [save]);
 
   /**
-   * The write due while the writer types on: the record of a long script takes the engine
-   * longer to build than a keystroke may wait, so it is built in the background and only
-   * stored here. A pause, flush or closing meanwhile writes at once on this thread, and the
-   * late record is then dropped.
+   * A timed write: the record of a long script takes the engine longer to build than a
+   * keystroke may wait, so it is built in the background and only stored here. A flush or
+   * closing meanwhile writes at once on this thread, and the late record is then dropped.
    */
   const saveInBackground = useCallback(() => {
     const document = latest.current();
@@ -137,15 +139,11 @@ export function useLibrarySave(
     // While the writer types on, the write waits for the gap after a keystroke's frame, where
     // it delays no key, and is not put off again by the keys that follow.
     const typingOn = longest < kSaveDelayMs;
-    // The write after opening comes while a long script is still being drawn in slices, so
-    // its record is built in the background too.
-    const opening = !opened.current;
-    opened.current = true;
     const timer = typingOn
       ? setTimeout(() => whenIdle(saveInBackground), Math.max(0, longest))
-      : setTimeout(opening ? saveInBackground : save, kSaveDelayMs);
+      : setTimeout(saveInBackground, kSaveDelayMs);
     return () => clearTimeout(timer);
-  }, [document, save, saveInBackground]);
+  }, [document, saveInBackground]);
 
   useEffect(() => onFlush(window, saveUnwritten), [saveUnwritten]);
 

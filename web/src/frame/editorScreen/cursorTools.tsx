@@ -25,6 +25,11 @@ export function CursorTools(props: {
   titleOpen: boolean;
   /** The side panel open beside the page: opening one moves the pop-up. */
   panel: SidePanel | null;
+  /**
+   * A long script is still being drawn: its names are gathered for the suggestions once it
+   * is, rather than in the task that shows its first page.
+   */
+  opening: boolean;
   act: (command: (e: ElementEditor) => void) => void;
 }) {
   const { active, touch, titleOpen, act } = props;
@@ -36,7 +41,7 @@ export function CursorTools(props: {
     type: current.type,
     text: current.text,
     index: current.index,
-    hidden: titleOpen,
+    hidden: titleOpen || props.opening,
     editor: props.editor,
   });
   props.keyHook.current = suggestions.key;

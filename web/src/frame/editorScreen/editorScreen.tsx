@@ -272,7 +272,17 @@ export function EditorScreen(props: EditorScreenProps) {
   // Read again only when the list changes: the render of each keystroke, for the cursor
   // alone, comes before the paint.
   const numbersLocked = productionFields.sceneNumbersLocked === true;
-  const currentScenes = useMemo(() => scenesOf(elements, numbersLocked), [elements, numbersLocked]);
+  // The outline of a long script takes a good part of a frame to read and lay out, so it
+  // comes a task after the screen and the script's first page.
+  const [outlineReady, setOutlineReady] = useState(false);
+  useEffect(() => {
+    const timer = setTimeout(() => setOutlineReady(true), 0);
+    return () => clearTimeout(timer);
+  }, []);
+  const currentScenes = useMemo(
+    () => (outlineReady ? scenesOf(elements, numbersLocked) : []),
+    [outlineReady, elements, numbersLocked],
+  );
   const scenesKey = useMemo(
     () =>
       currentScenes
@@ -488,6 +498,7 @@ export function EditorScreen(props: EditorScreenProps) {
           platform={platform}
           titleOpen={titleOpen}
           panel={panel}
+          opening={opening !== null}
           act={act}
         />
         {drawerShown && <SourceDrawer elements={elements} />}

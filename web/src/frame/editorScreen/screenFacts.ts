@@ -1,5 +1,5 @@
 /** What the status line, the outline and the source drawer show, computed from the elements. */
-import { estimatedPageBreaks, pageEstimate, writeFountainBody } from '../../engine';
+import { pageEstimates, writeFountainBody, type PageEstimates } from '../../engine';
 import type { Element, OutlineEntry } from '../../engine/types';
 import { OutlineReader } from '../../editor/outline';
 
@@ -53,35 +53,34 @@ export interface StatusFacts {
 }
 
 /** The figures shown until the layout engine has a page count. */
-export interface Estimate {
-  /** Estimated page breaks plus one. */
-  pages: number;
-  /** The page estimate, one page a minute. */
-  minutes: number;
-}
+export type Estimate = PageEstimates;
 
-export function estimateOf(elements: readonly Element[]): Estimate {
-  return { pages: estimatedPageBreaks(elements).length + 1, minutes: pageEstimate(elements) };
-}
+export const estimateOf = (elements: readonly Element[]): Estimate => pageEstimates(elements);
 
-/** `enginePages` is the layout engine's page count, or null before it has laid the script out. */
+/**
+ * `enginePages` is the layout engine's page count, or null before it has laid the script out;
+ * `estimate` is null while a long script's estimate is still being made.
+ */
 export function statusFacts(
   elements: readonly Element[],
   enginePages: number | null,
-  estimate: Estimate = estimateOf(elements),
+  estimate: Estimate | null = estimateOf(elements),
 ): StatusFacts {
   const scenes = elements.filter((element) => element.type === 'scene_heading').length;
-  const pages = enginePages ?? estimate.pages;
-  const minutes = enginePages ?? estimate.minutes;
+  const pages = enginePages ?? estimate?.pages;
+  const minutes = enginePages ?? estimate?.minutes;
   const languages: string[] = [];
   for (const { lang } of elements) {
     if (lang !== null && !languages.includes(lang)) languages.push(lang);
   }
   return {
     counts: `${plural(scenes, 'scene')} · ${plural(elements.length, 'element')}`,
-    pages: `${enginePages === null ? '≈ ' : ''}${plural(pages, 'page')}`,
+    pages:
+      pages === undefined
+        ? '≈ … pages'
+        : `${enginePages === null ? '≈ ' : ''}${plural(pages, 'page')}`,
     pagesExact: enginePages !== null,
-    minutes: `≈ ${minutes} min`,
+    minutes: `≈ ${minutes ?? '…'} min`,
     languages: languages.length === 0 ? '—' : languages.join(', '),
   };
 }
