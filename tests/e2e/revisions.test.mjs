@@ -288,10 +288,12 @@ describe('locks', () => {
     );
     const outline = page.locator('.outline-n');
     await until(async () => (await outline.allInnerTexts()).join() === '1,1A,2,3', 'the outline');
+    // The lock is saved before the new scene is: wait for the save that holds both.
     const saved = await until(async () => {
       const r = await record(page);
-      return r.sceneNumbersLocked === true && r;
-    }, 'the saved lock');
+      const headings = r.script.filter((e) => e.type === 'scene_heading').length;
+      return r.sceneNumbersLocked === true && headings === 4 && r;
+    }, 'the saved lock and scene');
     assert.deepEqual(
       saved.script.filter((e) => e.type === 'scene_heading').map((e) => e.number ?? null),
       ['1', null, '2', '3'],
