@@ -360,6 +360,25 @@ describe('paste', () => {
     editor.destroy();
   });
 
+  it('splits the element at the caret around the pasted ones, the first half keeping its id', () => {
+    const editor = makeEditor([el('action', 'Rain falls.', { id: 'rain000000' })]);
+    cursorAt(editor, 0, 4);
+    const text = 'INT. A\n\nEXT. B';
+    editor.view.pasteText(text, clipboard({ 'text/plain': text }));
+    expect(shape(editor.elements())).toEqual([
+      el('action', 'Rain'),
+      el('scene_heading', 'INT. A'),
+      el('scene_heading', 'EXT. B'),
+      el('action', ' falls.'),
+    ]);
+    expect(ids(editor)[0]).toBe('rain000000');
+    expect(new Set(ids(editor)).size).toBe(4);
+    expect(undoDepth(editor.view.state)).toBe(1);
+    editor.undo();
+    expect(editor.elements()).toEqual([el('action', 'Rain falls.', { id: 'rain000000' })]);
+    editor.destroy();
+  });
+
   it('reads blocks copied from another editor back with their types, languages and dual marks', () => {
     const source = makeEditor([
       el('character', 'A'),

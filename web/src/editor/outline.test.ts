@@ -1,9 +1,14 @@
 // @vitest-environment jsdom
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { scriptOutline } from '../engine';
 import type { Element } from '../engine/types';
 import { OutlineReader, outlineOf } from './outline';
 import { el, startEngine } from './testing';
+
+vi.mock('../engine', async (importOriginal) => {
+  const engine = await importOriginal<typeof import('../engine')>();
+  return { ...engine, scriptOutline: vi.fn(engine.scriptOutline) };
+});
 
 beforeAll(startEngine);
 
@@ -63,6 +68,17 @@ describe('the outline kept across edits', () => {
     expect(reader.read(edited)).toEqual(scriptOutline(edited));
     // And back again, as undo would.
     expect(reader.read(script)).toEqual(scriptOutline(script));
+  });
+
+  it('answers the undo of a pasted scene without asking the engine again', () => {
+    const paste = edits.find(([name]) => name === 'pastes a scene')![1];
+    const reader = new OutlineReader();
+    const before = reader.read(script);
+    const pasted = paste(script);
+    expect(reader.read(pasted)).toEqual(scriptOutline(pasted));
+    vi.mocked(scriptOutline).mockClear();
+    expect(reader.read(script)).toEqual(before);
+    expect(scriptOutline).not.toHaveBeenCalled();
   });
 
   it('keeps its entries through edits among plain elements', () => {

@@ -54,8 +54,13 @@ function allPlayNoPart(list: readonly Element[], from: number, to: number): bool
   return true;
 }
 
-/** The last question put to the engine and its answer, which every reader of the same script shares. */
-let asked: { taking: Element[]; locked: boolean; answer: OutlineEntry[] } | null = null;
+/**
+ * The last questions put to the engine and their answers, newest first, which every reader of
+ * the same script shares. More than one is kept because undo brings back the very elements of
+ * an earlier question: undoing a paste of a scene is answered here instead of by the engine.
+ */
+const kAskedKept = 4;
+let asked: { taking: Element[]; locked: boolean; answer: OutlineEntry[] }[] = [];
 
 const sameRecords = (a: readonly Element[], b: readonly Element[]) =>
   a.length === b.length && a.every((element, i) => element === b[i]);
@@ -73,10 +78,14 @@ export function outlineOf(elements: readonly Element[], locked = false): Outline
     at.push(index);
   });
   if (taking.length === 0) return [];
-  if (!asked || asked.locked !== locked || !sameRecords(asked.taking, taking)) {
-    asked = { taking, locked, answer: scriptOutline(taking, locked || undefined) };
+  let found = asked.find((a) => a.locked === locked && sameRecords(a.taking, taking));
+  if (found) {
+    asked = [found, ...asked.filter((a) => a !== found)];
+  } else {
+    found = { taking, locked, answer: scriptOutline(taking, locked || undefined) };
+    asked = [found, ...asked.slice(0, kAskedKept - 1)];
   }
-  return asked.answer.map((entry) => ({ ...entry, element: at[entry.element]! }));
+  return found.answer.map((entry) => ({ ...entry, element: at[entry.element]! }));
 }
 
 /**

@@ -90,8 +90,14 @@ export function insertElements(state: EditorState, blocks: readonly PmNode[]): T
     tr.insert(after, fragment);
     end = after + fragment.size;
   } else {
-    // After the split the boundary between the two halves sits one past the cursor.
-    tr.split($from.pos);
+    // After the split the boundary between the two halves sits one past the cursor. The
+    // second half comes with an id of its own: left to the id upkeep, it would take a second
+    // change, which every plug-in and the undo history would go through again.
+    const second = {
+      type: $from.parent.type,
+      attrs: { ...$from.parent.attrs, id: newElementId() },
+    };
+    tr.split($from.pos, 1, [second]);
     const between = $from.pos + 1;
     tr.insert(between, fragment);
     end = between + fragment.size;
