@@ -110,7 +110,10 @@ class Engine {
   Shaper& shaper() { return shaper_; }
   const Shaper& shaper() const { return shaper_; }
 
-  // Pure apart from filling the shaper's word cache.
+  // Not pure: loads through the loader the on-demand fonts the elements need, fills the
+  // shaper's word cache, and keeps the paragraphs it wrapped for the next layout (dropping
+  // those of the last one it did not use). The pages depend only on the elements, the
+  // options and the fonts given.
   LayoutResult layout(const ElementList& elements, LayoutOptions options = {});
   // The same pages, handed to `take_page` one at a time as each is complete, so a long
   // script is never held laid out whole. Reads the paragraphs the last layout wrapped but
