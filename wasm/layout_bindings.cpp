@@ -1,12 +1,13 @@
-// The layout module's entry points (declared in layout_entry_points.h). The page creates
-// one engine from the three font files it always needs and keeps the returned handle;
-// every other call names that handle. Element lists and options arrive in the page's
-// JSON shapes.
+// The layout module's entry points (declared in layout_entry_points.h). The
+// page creates one engine from the three font files it always needs and keeps
+// the returned handle; every other call names that handle. Element lists and
+// options arrive in the page's JSON shapes.
 //
-// The other fonts are fetched by the page only when a script needs them: layout,
-// paginate and pdf answer an empty block when the text needs fonts the engine has not
-// been given yet; fennel_layout_fonts_wanted names their files, the page hands each in
-// with fennel_layout_add_font (or reports it unavailable) and asks again.
+// The other fonts are fetched by the page only when a script needs them:
+// layout, paginate and pdf answer an empty block when the text needs fonts the
+// engine has not been given yet; fennel_layout_fonts_wanted names their files,
+// the page hands each in with fennel_layout_add_font (or reports it
+// unavailable) and asks again.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -24,6 +25,7 @@
 
 #include "fennel/engine.h"
 #include "fennel/json_shapes.h"
+#include "fennel/json_writer.h"
 #include "fennel/pdf.h"
 #include "fennel/revisions.h"
 #include "layout_entry_points.h"
@@ -33,6 +35,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Every answer crosses as one block: its size as a 32-bit number, then its
+// bytes. A reply is JSON text or the PDF; an empty block says the call waits
+// for fonts; null says the block itself could not be had (out of memory), the
+// one failure no reply can carry.
 std::uint8_t* block(std::string_view bytes) {
   auto* out = static_cast<std::uint8_t*>(std::malloc(4 + bytes.size()));
   if (out == nullptr) return nullptr;
@@ -53,6 +59,12 @@ bool is_true(const Json& options, const char* key) {
   return it != options.end() && it->is_boolean() && it->get<bool>();
 }
 
+// The answer of a call that must wait for the fonts fennel_layout_fonts_wanted
+// names.
+std::uint8_t* waiting_for_fonts() {
+  return block({});
+}
+
 std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -64,9 +76,9 @@ Paper paper_of(const Json& options) {
   return paper_from_key(it->get<std::string>()).value_or(Paper::Letter);
 }
 
-// The script's own fields ride in the options: its revision sets ("revisionSets"), the
-// marks to print ("revisions": "current", "all" or "none"), "sceneNumbersLocked" and
-// "lockedPages".
+// The script's own fields ride in the options: its revision sets
+// ("revisionSets"), the marks to print ("revisions": "current", "all" or
+// "none"), "sceneNumbersLocked" and "lockedPages".
 Script script_fields(const Json& json) {
   Script script;
   if (!json.is_object()) return script;
@@ -86,8 +98,8 @@ RevisionChoice choice_of(const Json& json) {
   return revision_choice_from(it->get<std::string>()).value_or(RevisionChoice::Current);
 }
 
-// The elements as they lay out, and the options: with the scene numbers locked, new scenes
-// take their lettered numbers.
+// The elements as they lay out, and the options: with the scene numbers locked,
+// new scenes take their lettered numbers.
 struct LayoutCall {
   Script script;
   LayoutOptions options;
@@ -110,8 +122,9 @@ LayoutCall layout_call(const char* elements, const char* options) {
 struct Handle {
   std::unique_ptr<Engine> engine;
   std::vector<FontKey> wanted;  // by the last call that answered an empty block
-  // The last PDF made and the request it answered, word for word: a file is a function of
-  // its request and the fonts, so exporting an unchanged script again answers it at once.
+  // The last PDF made and the request it answered, word for word: a file is a
+  // function of its request and the fonts, so exporting an unchanged script
+  // again answers it at once.
   std::string pdf_elements;
   std::string pdf_options;
   std::string pdf;
@@ -138,10 +151,11 @@ FENNEL_LAYOUT_ENTRY_POINTS(FENNEL_DECLARE_ENTRY_POINT)
 
 extern "C" {
 
-// `fonts` holds the font files an engine is made with, one after another, each as its file
-// name, a NUL, its size as a 32-bit little-endian number and its bytes. Answers the engine's
-// handle in the block as a decimal number, or the reason it could not be made ("could not
-// load ..."). A file the engine loads only on demand is handed in at once.
+// `fonts` holds the font files an engine is made with, one after another, each
+// as its file name, a NUL, its size as a 32-bit little-endian number and its
+// bytes. Answers the engine's handle in the block as a decimal number, or the
+// reason it could not be made ("could not load ..."). A file the engine loads
+// only on demand is handed in at once.
 std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) {
   using namespace fennel;
   std::vector<std::pair<std::string_view, std::string_view>> files;
@@ -165,13 +179,20 @@ std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) 
         return std::nullopt;
       },
       FontsOnDemand::HandedIn);
-  if (!created.engine) return block(dump(Json{{"error", created.error}}));
+  if (!created.engine) {
+    return block(JsonWriter().begin_object().member("error", created.error).end_object().take());
+  }
   for (const auto& [file, bytes] : files) {
     const std::optional<FontKey> key = font_key_from_file(file);
     if (key && font_loaded_on_demand(*key)) created.engine->add_font(*key, std::string(bytes));
   }
-  auto handle = reinterpret_cast<std::uintptr_t>(new Handle{std::move(created.engine), {}});
-  return block(dump(Json{{"engine", handle}}));
+  auto* handle = new Handle{std::move(created.engine), {}};
+  return block(JsonWriter()
+                   .begin_object()
+                   .member("engine", static_cast<unsigned long long>(
+                                         reinterpret_cast<std::uintptr_t>(handle)))
+                   .end_object()
+                   .take());
 }
 
 void fennel_layout_destroy(fennel::Handle* handle) {
@@ -181,13 +202,13 @@ void fennel_layout_destroy(fennel::Handle* handle) {
 // The files of the fonts the last empty answer waited for, as a JSON array.
 std::uint8_t* fennel_layout_fonts_wanted(fennel::Handle* handle) {
   using namespace fennel;
-  Json names = Json::array();
-  for (FontKey key : handle->wanted) names.push_back(font_file_name(key));
-  return block(dump(names));
+  std::vector<std::string> names;
+  for (FontKey key : handle->wanted) names.emplace_back(font_file_name(key));
+  return block(string_list_json(names));
 }
 
-// Hands in a font file by name; a size of 0 (or bytes that hold no font) leaves its
-// script drawn as empty boxes. A name the engine does not carry is ignored.
+// Hands in a font file by name; a size of 0 (or bytes that hold no font) leaves
+// its script drawn as empty boxes. A name the engine does not carry is ignored.
 void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char* bytes,
                             std::uint32_t size) {
   using namespace fennel;
@@ -198,70 +219,54 @@ void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char
   handle->pdf.clear();
 }
 
-// Options: {"numbers": true} turns scene numbering on, {"paper": "a4"} lays out on A4.
-// Answers the layout result.
+// Options: {"numbers": true} turns scene numbering on, {"paper": "a4"} lays out
+// on A4. Answers the layout result.
 std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
                                    const char* options) {
   using namespace fennel;
   const LayoutCall call = layout_call(elements, options);
-  if (waits_for_fonts(*handle, call.script.elements)) return block({});
+  if (waits_for_fonts(*handle, call.script.elements)) return waiting_for_fonts();
   return block(layout_to_json(handle->engine->layout(call.script.elements, call.options)));
 }
 
-// The locked pages that keep the pages as they are now laid out (options as for layout).
+// The locked pages that keep the pages as they are now laid out (options as for
+// layout).
 std::uint8_t* fennel_layout_lock_pages(fennel::Handle* handle, const char* elements,
                                        const char* options) {
   using namespace fennel;
   const LayoutCall call = layout_call(elements, options);
-  if (waits_for_fonts(*handle, call.script.elements)) return block({});
+  if (waits_for_fonts(*handle, call.script.elements)) return waiting_for_fonts();
   const LayoutResult result = handle->engine->layout(call.script.elements, call.options);
   return block(locked_pages_json(lock_pages(call.script.elements, result)));
 }
 
-// The same layout reduced to what the editor takes from it after every pause in typing:
-// {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...],"eighths":[...]}, the last
-// being each scene's printed length in eighths of a page. The full result carries
-// every glyph (megabytes for a feature script), too much to cross into the page each time.
+// The same layout reduced to what the editor takes from it after every pause in
+// typing:
+// {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...],"eighths":[...]},
+// the last being each scene's printed length in eighths of a page. The full
+// result carries every glyph (megabytes for a feature script), too much to
+// cross into the page each time.
 std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* elements,
                                      const char* options) {
   using namespace fennel;
   const LayoutCall call = layout_call(elements, options);
   const ElementList& list = call.script.elements;
-  if (waits_for_fonts(*handle, list)) return block({});
-  LayoutResult result = handle->engine->layout(list, call.options);
-  std::string out = "{\"pages\":[";
-  for (std::size_t i = 0; i < result.pages.size(); ++i) {
-    const Page& page = result.pages[i];
-    if (i > 0) out += ',';
-    out += "{\"number\":" + std::to_string(page.number) + ",\"firstElement\":";
-    out += page.first_element ? std::to_string(*page.first_element) : "null";
-    if (!page.label.empty()) out += ",\"label\":" + dump(Json(page.label));
-    out += '}';
-  }
-  out += "],\"pageOf\":[";
-  for (std::size_t i = 0; i < result.page_of.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(result.page_of[i]);
-  }
-  out += "],\"eighths\":[";
-  const std::vector<int> eighths = scene_eighths(list, result);
-  for (std::size_t i = 0; i < eighths.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(eighths[i]);
-  }
-  out += "]}";
-  return block(out);
+  if (waits_for_fonts(*handle, list)) return waiting_for_fonts();
+  const LayoutResult result = handle->engine->layout(list, call.options);
+  return block(layout_summary_json(result, scene_eighths(list, result)));
 }
 
 #ifdef __EMSCRIPTEN__
-// The worker hands the page each page number as it is laid out, while the PDF is still being made.
+// The worker hands the page each page number as it is laid out, while the PDF
+// is still being made.
 EM_JS(void, fennel_pdf_page_laid_out, (int page), {
   if (Module['onPdfPage']) Module['onPdfPage'](page);
 });
 #endif
 
-// Options: title, titlePage, numbers, paper, compress (only false turns compression off).
-// Answers the PDF file; each script page laid out on the way is told to the module's onPdfPage.
+// Options: title, titlePage, numbers, paper, compress (only false turns
+// compression off). Answers the PDF file; each script page laid out on the way
+// is told to the module's onPdfPage.
 std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, const char* options) {
   using namespace fennel;
   if (!handle->pdf.empty() && handle->pdf_elements == elements && handle->pdf_options == options) {
@@ -289,7 +294,8 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
   pdf_options = script_pdf_options(script, std::move(pdf_options), choice_of(json));
   ElementList numbered;
   const ElementList& list = printed_script_elements(script, numbered);
-  if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page)) return block({});
+  if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page))
+    return waiting_for_fonts();
 #ifdef __EMSCRIPTEN__
   pdf_options.on_page = [](int page) { fennel_pdf_page_laid_out(page); };
 #endif
@@ -302,9 +308,7 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
 // Answers the names of the scripts met without a font, as a JSON array.
 std::uint8_t* fennel_layout_missing_scripts(fennel::Handle* handle) {
   using namespace fennel;
-  Json names = Json::array();
-  for (const std::string& name : handle->engine->missing_scripts()) names.push_back(name);
-  return block(dump(names));
+  return block(string_list_json(handle->engine->missing_scripts()));
 }
 
 }  // extern "C"

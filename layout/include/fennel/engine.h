@@ -168,5 +168,8 @@ std::vector<int> scene_eighths(const ElementList& elements, const LayoutResult& 
 // The layout result as JSON text:
 // {"pages":[{"number","firstElement","lines":[...]}],"pageOf":[...]}.
 std::string layout_to_json(const LayoutResult& result);
+// What the editor takes from a layout after every pause in typing, without the glyphs:
+// {"pages":[{"number","firstElement","label"?}],"pageOf":[...],"eighths":[...]}.
+std::string layout_summary_json(const LayoutResult& result, const std::vector<int>& eighths);
 
 }  // namespace fennel
