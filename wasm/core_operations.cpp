@@ -1,8 +1,9 @@
-// The core module's operation table, declared once from each facility's
-// operations (operations/*.cpp, each one's declaration beside the code that
-// answers it), and the reply envelope. Values cross in the JSON shapes of
-// json_shapes.h, the same the command line writes, so the page and the native
-// build agree byte for byte.
+// The core module's operation table, declared once from each facility's operations
+// (operations/*.cpp, each one's declaration beside the code that answers it), and the
+// reply envelope. Values cross in the JSON shapes of json_shapes.h, the same the command
+// line writes, so the page and the native build agree byte for byte.
+
+#include "core_operations.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "core_args.h"
-#include "core_operations.h"
+#include "fennel/result.h"
 
 namespace fennel {
 
@@ -73,30 +74,33 @@ const std::vector<CoreOperation>& core_operations() {
 
 namespace {
 
-std::string failure(const std::string& error) {
-  return JsonWriter().begin_object().member("ok", false).member("error", error).end_object().take();
+// The operation's value as JSON text, or what the page got wrong in calling it.
+Result<std::string> run_operation(std::string_view operation, std::string_view args) {
+  const std::vector<CoreOperation>& table = core_operations();
+  auto it = std::find_if(table.begin(), table.end(),
+                         [operation](const CoreOperation& op) { return op.name == operation; });
+  if (it == table.end()) return Failure{"no operation " + std::string(operation)};
+  CoreArgs parsed(args, it->parameters);
+  std::string value = it->run(parsed);
+  if (!parsed.undeclared().empty()) {
+    return Failure{std::string(operation) + " reads the undeclared parameter " +
+                   parsed.undeclared()};
+  }
+  return value;
 }
 
 }  // namespace
 
 std::string core_reply(std::string_view operation, std::string_view args) {
-  const std::vector<CoreOperation>& table = core_operations();
-  auto it = std::find_if(table.begin(), table.end(),
-                         [operation](const CoreOperation& op) { return op.name == operation; });
-  if (it == table.end()) return failure("no operation " + std::string(operation));
-  CoreArgs parsed(args, it->parameters);
-  std::string value = it->run(parsed);
-  if (!parsed.undeclared().empty()) {
-    return failure(std::string(operation) + " reads the undeclared parameter " +
-                   parsed.undeclared());
+  const Result<std::string> result = run_operation(operation, args);
+  JsonWriter reply;
+  reply.begin_object().member("ok", result.ok());
+  if (result) {
+    reply.key("value").json(*result);
+  } else {
+    reply.member("error", result.error());
   }
-  return JsonWriter()
-      .begin_object()
-      .member("ok", true)
-      .key("value")
-      .json(value)
-      .end_object()
-      .take();
+  return reply.end_object().take();
 }
 
 }  // namespace fennel

@@ -1,13 +1,12 @@
-// The layout module's entry points (declared in layout_entry_points.h). The
-// page creates one engine from the three font files it always needs and keeps
-// the returned handle; every other call names that handle. Element lists and
-// options arrive in the page's JSON shapes.
+// The layout module's entry points (declared in layout_entry_points.h). The page creates
+// one engine from the three font files it always needs and keeps the returned handle;
+// every other call names that handle. Element lists and options arrive in the page's
+// JSON shapes.
 //
-// The other fonts are fetched by the page only when a script needs them:
-// layout, paginate and pdf answer an empty block when the text needs fonts the
-// engine has not been given yet; fennel_layout_fonts_wanted names their files,
-// the page hands each in with fennel_layout_add_font (or reports it
-// unavailable) and asks again.
+// The other fonts are fetched by the page only when a script needs them: layout,
+// paginate and pdf answer an empty block when the text needs fonts the engine has not
+// been given yet; fennel_layout_fonts_wanted names their files, the page hands each in
+// with fennel_layout_add_font (or reports it unavailable) and asks again.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -27,6 +26,7 @@
 #include "fennel/json_shapes.h"
 #include "fennel/json_writer.h"
 #include "fennel/pdf.h"
+#include "fennel/result.h"
 #include "fennel/revisions.h"
 #include "layout_entry_points.h"
 
@@ -35,10 +35,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Every answer crosses as one block: its size as a 32-bit number, then its
-// bytes. A reply is JSON text or the PDF; an empty block says the call waits
-// for fonts; null says the block itself could not be had (out of memory), the
-// one failure no reply can carry.
+// Every answer crosses as one block: its size as a 32-bit number, then its bytes. A reply
+// is JSON text or the PDF; an empty block says the call waits for fonts; null says the
+// block itself could not be had (out of memory), the one failure no reply can carry.
 std::uint8_t* block(std::string_view bytes) {
   auto* out = static_cast<std::uint8_t*>(std::malloc(4 + bytes.size()));
   if (out == nullptr) return nullptr;
@@ -59,8 +58,7 @@ bool is_true(const Json& options, const char* key) {
   return it != options.end() && it->is_boolean() && it->get<bool>();
 }
 
-// The answer of a call that must wait for the fonts fennel_layout_fonts_wanted
-// names.
+// The answer of a call that must wait for the fonts fennel_layout_fonts_wanted names.
 std::uint8_t* waiting_for_fonts() {
   return block({});
 }
@@ -76,9 +74,9 @@ Paper paper_of(const Json& options) {
   return paper_from_key(it->get<std::string>()).value_or(Paper::Letter);
 }
 
-// The script's own fields ride in the options: its revision sets
-// ("revisionSets"), the marks to print ("revisions": "current", "all" or
-// "none"), "sceneNumbersLocked" and "lockedPages".
+// The script's own fields ride in the options: its revision sets ("revisionSets"), the
+// marks to print ("revisions": "current", "all" or "none"), "sceneNumbersLocked" and
+// "lockedPages".
 Script script_fields(const Json& json) {
   Script script;
   if (!json.is_object()) return script;
@@ -98,8 +96,8 @@ RevisionChoice choice_of(const Json& json) {
   return revision_choice_from(it->get<std::string>()).value_or(RevisionChoice::Current);
 }
 
-// The elements as they lay out, and the options: with the scene numbers locked,
-// new scenes take their lettered numbers.
+// The elements as they lay out, and the options: with the scene numbers locked, new scenes
+// take their lettered numbers.
 struct LayoutCall {
   Script script;
   LayoutOptions options;
@@ -122,9 +120,8 @@ LayoutCall layout_call(const char* elements, const char* options) {
 struct Handle {
   std::unique_ptr<Engine> engine;
   std::vector<FontKey> wanted;  // by the last call that answered an empty block
-  // The last PDF made and the request it answered, word for word: a file is a
-  // function of its request and the fonts, so exporting an unchanged script
-  // again answers it at once.
+  // The last PDF made and the request it answered, word for word: a file is a function of
+  // its request and the fonts, so exporting an unchanged script again answers it at once.
   std::string pdf_elements;
   std::string pdf_options;
   std::string pdf;
@@ -151,11 +148,10 @@ FENNEL_LAYOUT_ENTRY_POINTS(FENNEL_DECLARE_ENTRY_POINT)
 
 extern "C" {
 
-// `fonts` holds the font files an engine is made with, one after another, each
-// as its file name, a NUL, its size as a 32-bit little-endian number and its
-// bytes. Answers the engine's handle in the block as a decimal number, or the
-// reason it could not be made ("could not load ..."). A file the engine loads
-// only on demand is handed in at once.
+// `fonts` holds the font files an engine is made with, one after another, each as its file
+// name, a NUL, its size as a 32-bit little-endian number and its bytes. Answers the engine's
+// handle in the block as a decimal number, or the reason it could not be made ("could not
+// load ..."). A file the engine loads only on demand is handed in at once.
 std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) {
   using namespace fennel;
   std::vector<std::pair<std::string_view, std::string_view>> files;
@@ -171,7 +167,7 @@ std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) 
     files.emplace_back(name, rest.substr(0, size));
     rest.remove_prefix(size);
   }
-  EngineOrError created = create_engine(
+  Result<std::unique_ptr<Engine>> created = create_engine(
       [&files](std::string_view name) -> std::optional<std::string> {
         for (const auto& [file, bytes] : files) {
           if (file == name) return std::string(bytes);
@@ -179,14 +175,14 @@ std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) 
         return std::nullopt;
       },
       FontsOnDemand::HandedIn);
-  if (!created.engine) {
-    return block(JsonWriter().begin_object().member("error", created.error).end_object().take());
+  if (!created) {
+    return block(JsonWriter().begin_object().member("error", created.error()).end_object().take());
   }
   for (const auto& [file, bytes] : files) {
     const std::optional<FontKey> key = font_key_from_file(file);
-    if (key && font_loaded_on_demand(*key)) created.engine->add_font(*key, std::string(bytes));
+    if (key && font_loaded_on_demand(*key)) created.value()->add_font(*key, std::string(bytes));
   }
-  auto* handle = new Handle{std::move(created.engine), {}};
+  auto* handle = new Handle{std::move(*created), {}};
   return block(JsonWriter()
                    .begin_object()
                    .member("engine", static_cast<unsigned long long>(
@@ -207,8 +203,8 @@ std::uint8_t* fennel_layout_fonts_wanted(fennel::Handle* handle) {
   return block(string_list_json(names));
 }
 
-// Hands in a font file by name; a size of 0 (or bytes that hold no font) leaves
-// its script drawn as empty boxes. A name the engine does not carry is ignored.
+// Hands in a font file by name; a size of 0 (or bytes that hold no font) leaves its
+// script drawn as empty boxes. A name the engine does not carry is ignored.
 void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char* bytes,
                             std::uint32_t size) {
   using namespace fennel;
@@ -219,8 +215,8 @@ void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char
   handle->pdf.clear();
 }
 
-// Options: {"numbers": true} turns scene numbering on, {"paper": "a4"} lays out
-// on A4. Answers the layout result.
+// Options: {"numbers": true} turns scene numbering on, {"paper": "a4"} lays out on A4.
+// Answers the layout result.
 std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
                                    const char* options) {
   using namespace fennel;
@@ -229,8 +225,7 @@ std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
   return block(layout_to_json(handle->engine->layout(call.script.elements, call.options)));
 }
 
-// The locked pages that keep the pages as they are now laid out (options as for
-// layout).
+// The locked pages that keep the pages as they are now laid out (options as for layout).
 std::uint8_t* fennel_layout_lock_pages(fennel::Handle* handle, const char* elements,
                                        const char* options) {
   using namespace fennel;
@@ -240,12 +235,10 @@ std::uint8_t* fennel_layout_lock_pages(fennel::Handle* handle, const char* eleme
   return block(locked_pages_json(lock_pages(call.script.elements, result)));
 }
 
-// The same layout reduced to what the editor takes from it after every pause in
-// typing:
-// {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...],"eighths":[...]},
-// the last being each scene's printed length in eighths of a page. The full
-// result carries every glyph (megabytes for a feature script), too much to
-// cross into the page each time.
+// The same layout reduced to what the editor takes from it after every pause in typing:
+// {"pages":[{"number":1,"firstElement":0},...],"pageOf":[...],"eighths":[...]}, the last
+// being each scene's printed length in eighths of a page. The full result carries
+// every glyph (megabytes for a feature script), too much to cross into the page each time.
 std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* elements,
                                      const char* options) {
   using namespace fennel;
@@ -257,16 +250,14 @@ std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* element
 }
 
 #ifdef __EMSCRIPTEN__
-// The worker hands the page each page number as it is laid out, while the PDF
-// is still being made.
+// The worker hands the page each page number as it is laid out, while the PDF is still being made.
 EM_JS(void, fennel_pdf_page_laid_out, (int page), {
   if (Module['onPdfPage']) Module['onPdfPage'](page);
 });
 #endif
 
-// Options: title, titlePage, numbers, paper, compress (only false turns
-// compression off). Answers the PDF file; each script page laid out on the way
-// is told to the module's onPdfPage.
+// Options: title, titlePage, numbers, paper, compress (only false turns compression off).
+// Answers the PDF file; each script page laid out on the way is told to the module's onPdfPage.
 std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, const char* options) {
   using namespace fennel;
   if (!handle->pdf.empty() && handle->pdf_elements == elements && handle->pdf_options == options) {

@@ -1,5 +1,5 @@
-// The engine's fonts: the three every engine has, read when it is made, and the
-// ones loaded when a script first needs them.
+// The engine's fonts: the three every engine has, read when it is made, and the ones
+// loaded when a script first needs them.
 #include <algorithm>
 #include <fstream>
 
@@ -41,8 +41,7 @@ void Engine::load_wanted_fonts(const ElementList& elements, std::string_view tit
 
 FontLoader font_folder_loader(std::string folder) {
   return [folder = std::move(folder)](std::string_view name) -> std::optional<std::string> {
-    // Read at its size in one call: the fonts are read on every start of the
-    // command.
+    // Read at its size in one call: the fonts are read on every start of the command.
     std::ifstream in(folder + "/" + std::string(name), std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     const std::streamoff size = in.tellg();
@@ -54,18 +53,18 @@ FontLoader font_folder_loader(std::string folder) {
   };
 }
 
-EngineOrError create_engine(FontLoader load_font, FontsOnDemand on_demand) {
+Result<std::unique_ptr<Engine>> create_engine(FontLoader load_font, FontsOnDemand on_demand) {
   std::vector<Font> fonts;
   for (FontKey key : kFontKeys) {
     if (font_loaded_on_demand(key)) continue;
     const std::string_view name = font_file_name(key);
     std::optional<std::string> bytes = load_font(name);
     std::optional<Font> font = bytes ? Font::load(key, std::move(*bytes)) : std::nullopt;
-    if (!font) return {nullptr, "could not load " + std::string(name)};
+    if (!font) return Failure{"could not load " + std::string(name)};
     fonts.push_back(std::move(*font));
   }
   if (on_demand == FontsOnDemand::HandedIn) load_font = nullptr;
-  return {std::make_unique<Engine>(Shaper(std::move(fonts)), std::move(load_font)), {}};
+  return std::make_unique<Engine>(Shaper(std::move(fonts)), std::move(load_font));
 }
 
 }  // namespace fennel

@@ -11,6 +11,7 @@
 
 #include "fennel/model.h"
 #include "fennel/page_geometry.h"
+#include "fennel/result.h"
 #include "fennel/shaper.h"
 
 namespace fennel {
@@ -145,19 +146,16 @@ class Engine {
   std::unique_ptr<detail::WrapCache> wrap_cache_;
 };
 
-struct EngineOrError {
-  std::unique_ptr<Engine> engine;
-  std::string error;  // "could not load " and the file name, when engine is null
-};
 // Where an engine gets the fonts loaded on demand: from the loader it was made with, or
 // from its caller through add_font (who asks fonts_wanted first; the loader is then used
 // only while the engine is made).
 enum class FontsOnDemand : bool { FromLoader, HandedIn };
 
 // Loads the fonts every engine has in the order latin, Malayalam, Tamil and builds the
-// shaper.
-EngineOrError create_engine(FontLoader load_font,
-                            FontsOnDemand on_demand = FontsOnDemand::FromLoader);
+// shaper; fails with "could not load " and the file name of the first font that is
+// missing or holds no font.
+Result<std::unique_ptr<Engine>> create_engine(FontLoader load_font,
+                                              FontsOnDemand on_demand = FontsOnDemand::FromLoader);
 
 // Each scene's length on the printed page in eighths of a page, in heading order. A scene
 // runs from the top of its heading's first line to the top of the next heading's (the
