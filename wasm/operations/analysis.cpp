@@ -1,8 +1,8 @@
 // The script's analysis and the words it shows.
 #include "fennel/analysis.h"
-#include "fennel/revisions.h"
 
 #include "core_args.h"
+#include "fennel/revisions.h"
 
 namespace fennel {
 

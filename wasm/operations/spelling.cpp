@@ -1,8 +1,8 @@
 // Spelling: the words a script exempts and the names of its languages.
-#include "fennel/analysis.h"
 #include "fennel/spelling.h"
 
 #include "core_args.h"
+#include "fennel/analysis.h"
 
 namespace fennel {
 
