@@ -32,16 +32,16 @@ void layout_cold(benchmark::State& state) {
   const FontLoader loader = memory_loader();
   for (auto _ : state) {
     state.PauseTiming();
-    EngineOrError created = create_engine(loader);
-    if (!created.engine) {
-      state.SkipWithError(created.error.c_str());
+    Result<std::unique_ptr<Engine>> created = create_engine(loader);
+    if (!created) {
+      state.SkipWithError(created.error().c_str());
       break;
     }
     state.ResumeTiming();
-    LayoutResult result = created.engine->layout(script.elements);
+    LayoutResult result = created.value()->layout(script.elements);
     benchmark::DoNotOptimize(result);
     state.PauseTiming();
-    created.engine.reset();
+    created.value().reset();
     state.ResumeTiming();
   }
   set_budget(state, 40.0);
@@ -49,18 +49,18 @@ void layout_cold(benchmark::State& state) {
 
 void layout_warm(benchmark::State& state) {
   const Script script = generate_script();
-  EngineOrError created = create_engine(memory_loader());
-  if (!created.engine) {
-    state.SkipWithError(created.error.c_str());
+  Result<std::unique_ptr<Engine>> created = create_engine(memory_loader());
+  if (!created) {
+    state.SkipWithError(created.error().c_str());
     return;
   }
-  created.engine->layout(script.elements);
+  Engine& engine = **created;
+  engine.layout(script.elements);
   for (auto _ : state) {
-    LayoutResult result = created.engine->layout(script.elements);
+    LayoutResult result = engine.layout(script.elements);
     benchmark::DoNotOptimize(result);
   }
-  state.counters["pages"] =
-      static_cast<double>(created.engine->layout(script.elements).pages.size());
+  state.counters["pages"] = static_cast<double>(engine.layout(script.elements).pages.size());
   set_budget(state, 5.0);
 }
 
@@ -76,12 +76,12 @@ void element_list_read(benchmark::State& state) {
 
 // The full result as `fennel layout --json` and the page's layout call write it.
 void layout_json(benchmark::State& state) {
-  EngineOrError created = create_engine(memory_loader());
-  if (!created.engine) {
-    state.SkipWithError(created.error.c_str());
+  Result<std::unique_ptr<Engine>> created = create_engine(memory_loader());
+  if (!created) {
+    state.SkipWithError(created.error().c_str());
     return;
   }
-  const LayoutResult result = created.engine->layout(generate_script().elements);
+  const LayoutResult result = created.value()->layout(generate_script().elements);
   for (auto _ : state) {
     std::string json = layout_to_json(result);
     benchmark::DoNotOptimize(json);

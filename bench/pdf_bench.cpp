@@ -18,16 +18,17 @@ namespace {
 // background layout has always run by then): lay out again, add the title page, write.
 void pdf_native(benchmark::State& state) {
   const Script script = generate_script();
-  EngineOrError created = create_engine(font_folder_loader(FENNEL_FONT_DIR));
-  if (!created.engine) {
-    state.SkipWithError(created.error.c_str());
+  Result<std::unique_ptr<Engine>> created = create_engine(font_folder_loader(FENNEL_FONT_DIR));
+  if (!created) {
+    state.SkipWithError(created.error().c_str());
     return;
   }
+  Engine& engine = **created;
   const PdfOptions options{script.title, script.title_page, false, true};
-  created.engine->layout(script.elements);
+  engine.layout(script.elements);
   std::size_t size = 0;
   for (auto _ : state) {
-    std::string bytes = make_pdf(*created.engine, script.elements, options);
+    std::string bytes = make_pdf(engine, script.elements, options);
     size = bytes.size();
     benchmark::DoNotOptimize(bytes);
   }

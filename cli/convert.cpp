@@ -40,15 +40,14 @@ std::optional<InputScript> read_json_input(const std::string& name, const std::s
 }  // namespace
 
 std::optional<InputScript> read_input(const std::string& path, std::string& error) {
-  std::string reason;
   bool too_large = false;
-  const auto bytes = read_whole_file(path, reason, kMaxInputBytes, &too_large);
+  Result<std::string> bytes = read_whole_file(path, kMaxInputBytes, &too_large);
   if (too_large) {
     error = "cannot read " + path + ": larger than 64 MiB, the most fennel reads";
     return std::nullopt;
   }
   if (!bytes) {
-    error = "cannot read " + path + ": " + reason;
+    error = "cannot read " + path + ": " + bytes.error();
     return std::nullopt;
   }
   const std::string name = std::filesystem::path(path).filename().string();
@@ -122,8 +121,8 @@ int run_convert(const ConvertOptions& options, std::ostream& out, std::ostream& 
     for (const std::string& note : report.notes) err << note << '\n';
     return kExitOk;
   }
-  if (auto failure = write_output_file(options.output, bytes)) {
-    err << "fennel: " << *failure << '\n';
+  if (Result<void> written = write_output_file(options.output, bytes); !written) {
+    err << "fennel: " << written.error() << '\n';
     return kExitFailure;
   }
   for (const std::string& note : report.notes) err << note << '\n';

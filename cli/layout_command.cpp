@@ -17,13 +17,13 @@ std::optional<LayoutInput> read_for_layout(const std::string& path, std::ostream
     return std::nullopt;
   }
   if (input->warning) err << *input->warning << "\n";
-  EngineOrError created =
+  Result<std::unique_ptr<Engine>> created =
       create_engine(font_folder_loader(folder_beside_program("fonts", "fonts")));
-  if (!created.engine) {
-    err << "fennel: " << created.error << "\n";
+  if (!created) {
+    err << "fennel: " << created.error() << "\n";
     return std::nullopt;
   }
-  return LayoutInput{std::move(*input), std::move(created.engine)};
+  return LayoutInput{std::move(*input), std::move(*created)};
 }
 
 int run_layout(const LayoutCommandOptions& options, std::ostream& out, std::ostream& err) {

@@ -9,12 +9,13 @@
 
 namespace fennel::cli {
 std::string write_pdf_output(const InputScript& input, const OutputOptions& options) {
-  EngineOrError created =
+  Result<std::unique_ptr<Engine>> created =
       create_engine(font_folder_loader(folder_beside_program("fonts", "fonts")));
-  if (!created.engine) {
-    if (options.report != nullptr) options.report->error = created.error;
+  if (!created) {
+    if (options.report != nullptr) options.report->error = created.error();
     return {};
   }
+  Engine& engine = **created;
   PdfOptions pdf_options;
   pdf_options.numbers = options.scene_numbers;
   pdf_options.compress = options.compress;
@@ -24,10 +25,9 @@ std::string write_pdf_output(const InputScript& input, const OutputOptions& opti
                          revision_choice_from(options.revisions).value_or(RevisionChoice::Current));
   ElementList numbered;
   std::string bytes =
-      make_pdf(*created.engine, printed_script_elements(input.script, numbered), pdf_options);
+      make_pdf(engine, printed_script_elements(input.script, numbered), pdf_options);
   if (options.report != nullptr) {
-    if (std::string note = missing_scripts_message(created.engine->missing_scripts());
-        !note.empty()) {
+    if (std::string note = missing_scripts_message(engine.missing_scripts()); !note.empty()) {
       options.report->notes.push_back(std::move(note));
     }
   }

@@ -24,7 +24,9 @@
 
 #include "fennel/engine.h"
 #include "fennel/json_shapes.h"
+#include "fennel/json_writer.h"
 #include "fennel/pdf.h"
+#include "fennel/result.h"
 #include "fennel/revisions.h"
 #include "layout_entry_points.h"
 
@@ -33,6 +35,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Every answer crosses as one block: its size as a 32-bit number, then its bytes. A reply
+// is JSON text or the PDF; an empty block says the call waits for fonts; null says the
+// block itself could not be had (out of memory), the one failure no reply can carry.
 std::uint8_t* block(std::string_view bytes) {
   auto* out = static_cast<std::uint8_t*>(std::malloc(4 + bytes.size()));
   if (out == nullptr) return nullptr;
@@ -51,6 +56,11 @@ Json parse(const char* text) {
 bool is_true(const Json& options, const char* key) {
   auto it = options.is_object() ? options.find(key) : options.end();
   return it != options.end() && it->is_boolean() && it->get<bool>();
+}
+
+// The answer of a call that must wait for the fonts fennel_layout_fonts_wanted names.
+std::uint8_t* waiting_for_fonts() {
+  return block({});
 }
 
 std::string dump(const Json& value) {
@@ -157,7 +167,7 @@ std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) 
     files.emplace_back(name, rest.substr(0, size));
     rest.remove_prefix(size);
   }
-  EngineOrError created = create_engine(
+  Result<std::unique_ptr<Engine>> created = create_engine(
       [&files](std::string_view name) -> std::optional<std::string> {
         for (const auto& [file, bytes] : files) {
           if (file == name) return std::string(bytes);
@@ -165,13 +175,20 @@ std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) 
         return std::nullopt;
       },
       FontsOnDemand::HandedIn);
-  if (!created.engine) return block(dump(Json{{"error", created.error}}));
+  if (!created) {
+    return block(JsonWriter().begin_object().member("error", created.error()).end_object().take());
+  }
   for (const auto& [file, bytes] : files) {
     const std::optional<FontKey> key = font_key_from_file(file);
-    if (key && font_loaded_on_demand(*key)) created.engine->add_font(*key, std::string(bytes));
+    if (key && font_loaded_on_demand(*key)) created.value()->add_font(*key, std::string(bytes));
   }
-  auto handle = reinterpret_cast<std::uintptr_t>(new Handle{std::move(created.engine), {}});
-  return block(dump(Json{{"engine", handle}}));
+  auto* handle = new Handle{std::move(*created), {}};
+  return block(JsonWriter()
+                   .begin_object()
+                   .member("engine", static_cast<unsigned long long>(
+                                         reinterpret_cast<std::uintptr_t>(handle)))
+                   .end_object()
+                   .take());
 }
 
 void fennel_layout_destroy(fennel::Handle* handle) {
@@ -181,9 +198,9 @@ void fennel_layout_destroy(fennel::Handle* handle) {
 // The files of the fonts the last empty answer waited for, as a JSON array.
 std::uint8_t* fennel_layout_fonts_wanted(fennel::Handle* handle) {
   using namespace fennel;
-  Json names = Json::array();
-  for (FontKey key : handle->wanted) names.push_back(font_file_name(key));
-  return block(dump(names));
+  std::vector<std::string> names;
+  for (FontKey key : handle->wanted) names.emplace_back(font_file_name(key));
+  return block(string_list_json(names));
 }
 
 // Hands in a font file by name; a size of 0 (or bytes that hold no font) leaves its
@@ -204,7 +221,7 @@ std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
                                    const char* options) {
   using namespace fennel;
   const LayoutCall call = layout_call(elements, options);
-  if (waits_for_fonts(*handle, call.script.elements)) return block({});
+  if (waits_for_fonts(*handle, call.script.elements)) return waiting_for_fonts();
   return block(layout_to_json(handle->engine->layout(call.script.elements, call.options)));
 }
 
@@ -213,7 +230,7 @@ std::uint8_t* fennel_layout_lock_pages(fennel::Handle* handle, const char* eleme
                                        const char* options) {
   using namespace fennel;
   const LayoutCall call = layout_call(elements, options);
-  if (waits_for_fonts(*handle, call.script.elements)) return block({});
+  if (waits_for_fonts(*handle, call.script.elements)) return waiting_for_fonts();
   const LayoutResult result = handle->engine->layout(call.script.elements, call.options);
   return block(locked_pages_json(lock_pages(call.script.elements, result)));
 }
@@ -227,30 +244,9 @@ std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* element
   using namespace fennel;
   const LayoutCall call = layout_call(elements, options);
   const ElementList& list = call.script.elements;
-  if (waits_for_fonts(*handle, list)) return block({});
-  LayoutResult result = handle->engine->layout(list, call.options);
-  std::string out = "{\"pages\":[";
-  for (std::size_t i = 0; i < result.pages.size(); ++i) {
-    const Page& page = result.pages[i];
-    if (i > 0) out += ',';
-    out += "{\"number\":" + std::to_string(page.number) + ",\"firstElement\":";
-    out += page.first_element ? std::to_string(*page.first_element) : "null";
-    if (!page.label.empty()) out += ",\"label\":" + dump(Json(page.label));
-    out += '}';
-  }
-  out += "],\"pageOf\":[";
-  for (std::size_t i = 0; i < result.page_of.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(result.page_of[i]);
-  }
-  out += "],\"eighths\":[";
-  const std::vector<int> eighths = scene_eighths(list, result);
-  for (std::size_t i = 0; i < eighths.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(eighths[i]);
-  }
-  out += "]}";
-  return block(out);
+  if (waits_for_fonts(*handle, list)) return waiting_for_fonts();
+  const LayoutResult result = handle->engine->layout(list, call.options);
+  return block(layout_summary_json(result, scene_eighths(list, result)));
 }
 
 #ifdef __EMSCRIPTEN__
@@ -289,7 +285,8 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
   pdf_options = script_pdf_options(script, std::move(pdf_options), choice_of(json));
   ElementList numbered;
   const ElementList& list = printed_script_elements(script, numbered);
-  if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page)) return block({});
+  if (waits_for_fonts(*handle, list, pdf_options.title, pdf_options.title_page))
+    return waiting_for_fonts();
 #ifdef __EMSCRIPTEN__
   pdf_options.on_page = [](int page) { fennel_pdf_page_laid_out(page); };
 #endif
@@ -302,9 +299,7 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
 // Answers the names of the scripts met without a font, as a JSON array.
 std::uint8_t* fennel_layout_missing_scripts(fennel::Handle* handle) {
   using namespace fennel;
-  Json names = Json::array();
-  for (const std::string& name : handle->engine->missing_scripts()) names.push_back(name);
-  return block(dump(names));
+  return block(string_list_json(handle->engine->missing_scripts()));
 }
 
 }  // extern "C"

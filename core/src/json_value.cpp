@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "fennel/text.h"
+
 namespace fennel::json {
 namespace {
 
@@ -255,24 +257,6 @@ class Parser {
     return v;
   }
 
-  static void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // At the opening quote; appends the decoded text to `out`.
   bool string(std::string& out) {
     ++pos_;
@@ -321,14 +305,13 @@ class Parser {
           break;
         case 'u': {
           const long first = hex4();
-          if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF)) return false;
+          if (first < 0 || is_low_surrogate(static_cast<char32_t>(first))) return false;
           char32_t cp = static_cast<char32_t>(first);
-          if (first >= 0xD800 && first <= 0xDBFF) {
+          if (is_high_surrogate(cp)) {
             if (!literal("\\u")) return false;
             const long second = hex4();
-            if (second < 0xDC00 || second > 0xDFFF) return false;
-            cp = 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
-                 (static_cast<char32_t>(second) - 0xDC00);
+            if (second < 0 || !is_low_surrogate(static_cast<char32_t>(second))) return false;
+            cp = from_surrogates(cp, static_cast<char32_t>(second));
           }
           append_utf8(out, cp);
           break;

@@ -138,6 +138,22 @@ MarkRole read_line_marks(std::string_view text, std::vector<std::uint8_t>& codes
 
 }  // namespace
 
+std::string_view mark_role_key(MarkRole role) {
+  switch (role) {
+    case MarkRole::Centred:
+      return "centred";
+    case MarkRole::PageBreak:
+      return "pageBreak";
+    case MarkRole::Hidden:
+      return "hidden";
+    case MarkRole::Section:
+      return "section";
+    case MarkRole::Text:
+      break;
+  }
+  return "text";
+}
+
 bool is_escapable_mark(char c) {
   switch (c) {
     case '*':

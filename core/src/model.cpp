@@ -212,6 +212,10 @@ std::optional<std::size_t> speech_block_cue(const ElementList& elements, std::si
   return std::nullopt;
 }
 
+std::string_view dual_side_key(DualSide side) {
+  return side == DualSide::Left ? "left" : "right";
+}
+
 std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements) {
   std::vector<std::optional<DualSide>> sides(elements.size());
   for (std::size_t i = 0; i < elements.size(); ++i) {

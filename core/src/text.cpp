@@ -220,7 +220,7 @@ std::u32string decode_utf8(std::string_view s) {
 }
 
 void append_utf8(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+  if (c > 0x10FFFF || is_surrogate(c)) c = kReplacement;
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -351,8 +351,33 @@ bool is_in_capitals(std::string_view s) {
 
 std::size_t utf16_length(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t pos = 0; pos < s.size();) n += next_code_point(s, pos) >= 0x10000 ? 2 : 1;
+  for (std::size_t pos = 0; pos < s.size();) {
+    n += static_cast<std::size_t>(utf16_units(next_code_point(s, pos)).count);
+  }
   return n;
+}
+
+std::string utf8_from_utf16(std::string_view bytes, bool big_endian) {
+  if (bytes.starts_with(big_endian ? "\xFE\xFF" : "\xFF\xFE")) bytes.remove_prefix(2);
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return big_endian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (is_high_surrogate(c) && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (is_low_surrogate(low)) {
+        c = from_surrogates(c, low);
+        i += 2;
+      }
+    }
+    append_utf8(out, c);  // an unpaired surrogate becomes U+FFFD there
+  }
+  return out;
 }
 
 std::vector<std::string_view> grapheme_clusters(std::string_view s) {

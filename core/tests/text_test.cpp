@@ -123,6 +123,50 @@ TEST(Text, DecodesMalformedBytesAsReplacementLikeBrowsers) {
   EXPECT_EQ(encode_utf8(std::u32string{char32_t{0xD800}, char32_t{0x110000}}), "\uFFFD\uFFFD");
 }
 
+// Code units out and back: a code point above U+FFFF is a surrogate pair, one beyond Unicode
+// is U+FFFD, and bytes in either order decode with a lone surrogate read as U+FFFD.
+TEST(Text, Utf16UnitsAndBytesRoundTrip) {
+  struct Case {
+    char32_t c;
+    std::u16string units;
+  };
+  const Case cases[] = {
+      {U'a', u"a"},
+      {U'\u0d2e', u"\u0d2e"},
+      {U'\U0001F600', u"\xD83D\xDE00"},
+      {U'\U0010FFFF', u"\xDBFF\xDFFF"},
+      {char32_t{0x110000}, u"\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    const Utf16Units units = utf16_units(c.c);
+    EXPECT_EQ(std::u16string(units.unit, static_cast<std::size_t>(units.count)), c.units)
+        << static_cast<unsigned>(c.c);
+    if (units.count == 2) {
+      EXPECT_EQ(from_surrogates(units.unit[0], units.unit[1]), c.c);
+    }
+  }
+  EXPECT_TRUE(is_high_surrogate(0xD800) && !is_high_surrogate(0xDC00));
+  EXPECT_TRUE(is_low_surrogate(0xDFFF) && !is_low_surrogate(0xDBFF));
+
+  const auto bytes = [](std::u16string_view units, bool big_endian) {
+    std::string out;
+    for (char16_t u : units) {
+      const char high = static_cast<char>(u >> 8);
+      const char low = static_cast<char>(u & 0xFF);
+      out += big_endian ? high : low;
+      out += big_endian ? low : high;
+    }
+    return out;
+  };
+  for (bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian);
+    const std::string text = bytes(u"\uFEFFa\u0d2e\xD83D\xDE00", big_endian);
+    EXPECT_EQ(utf8_from_utf16(text, big_endian), "a\u0d2e\U0001F600");
+    EXPECT_EQ(utf8_from_utf16(bytes(u"\xDC00x\xD800", big_endian) + "z", big_endian),
+              "\uFFFDx\uFFFD");
+  }
+}
+
 TEST(Text, WordCharactersAreLettersMarksAndNumbers) {
   for (char32_t c : {U'a', U'Z', U'7', U'\u0bae', U'\u0bbf', U'\u0d4d', U'\u00bd'}) {
     EXPECT_TRUE(is_word_char(c)) << static_cast<unsigned>(c);

@@ -111,7 +111,9 @@ struct Shell::Handlers {
     const SaveDialogAnswer answer = shell.facilities_.ask_save_location(name.value);
     if (answer.cancelled) return ok_reply(Json{{"cancelled", true}});
     if (!answer.error.empty()) return failed_reply(answer.error);
-    if (auto failure = write_file_atomically(answer.path, bytes)) return failed_reply(*failure);
+    if (Result<void> written = write_file_atomically(answer.path, bytes); !written) {
+      return failed_reply(written.error());
+    }
     return ok_reply(Json{{"cancelled", false}});
   }
 
@@ -155,8 +157,8 @@ struct Shell::Handlers {
     const std::lock_guard lock(shell.backup_mutex_);
     const std::optional<std::filesystem::path> target = shell.load_backup_target_locked();
     if (!target) return failed_reply("no backup file chosen");
-    if (auto failure = write_file_atomically(*target, contents.value)) {
-      return failed_reply(*failure);
+    if (Result<void> written = write_file_atomically(*target, contents.value); !written) {
+      return failed_reply(written.error());
     }
     return ok_reply();
   }
@@ -166,11 +168,10 @@ struct Shell::Handlers {
     if (id.refusal || !is_document_id(id.value)) return failed_reply(kBadId);
     const TextField contents = text_field(payload, "contents", std::nullopt);
     if (contents.refusal) return failed_reply(*contents.refusal);
-    std::string error;
-    const std::optional<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder, error);
-    if (!folder) return failed_reply(error);
-    if (auto failure = folder->replace(autosave_name(id.value), contents.value)) {
-      return failed_reply(*failure);
+    const Result<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder);
+    if (!folder) return failed_reply(folder.error());
+    if (Result<void> written = folder->replace(autosave_name(id.value), contents.value); !written) {
+      return failed_reply(written.error());
     }
     return ok_reply();
   }
@@ -178,13 +179,12 @@ struct Shell::Handlers {
   static Json autosave_read(Shell& shell, const Json& payload) {
     const TextField id = text_field(payload, "id", "");
     if (id.refusal || !is_document_id(id.value)) return failed_reply(kNoAutosave);
-    std::string error;
-    const std::optional<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder, error);
-    if (!folder) return failed_reply(error);
+    const Result<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder);
+    if (!folder) return failed_reply(folder.error());
     bool missing = false;
-    std::optional<std::string> text = folder->read(autosave_name(id.value), error, &missing);
+    Result<std::string> text = folder->read(autosave_name(id.value), &missing);
     if (missing) return failed_reply(kNoAutosave);
-    if (!text) return failed_reply(error);
+    if (!text) return failed_reply(text.error());
     if (!is_valid_utf8(*text)) return failed_reply("the autosave for that document is not UTF-8");
     return ok_reply(Json{{"contents", std::move(*text)}});
   }
@@ -192,16 +192,14 @@ struct Shell::Handlers {
   static Json autosave_discard(Shell& shell, const Json& payload) {
     const TextField id = text_field(payload, "id", "");
     if (id.refusal || !is_document_id(id.value)) return failed_reply(kBadId);
-    std::string error;
-    const std::optional<Folder> autosaves =
-        Folder::open(shell.data_folder_, kAutosaveFolder, error);
-    if (!autosaves) return failed_reply(error);
-    const std::optional<Folder> discarded =
-        Folder::open(shell.data_folder_, kDiscardedFolder, error);
-    if (!discarded) return failed_reply(error);
+    const Result<Folder> autosaves = Folder::open(shell.data_folder_, kAutosaveFolder);
+    if (!autosaves) return failed_reply(autosaves.error());
+    const Result<Folder> discarded = Folder::open(shell.data_folder_, kDiscardedFolder);
+    if (!discarded) return failed_reply(discarded.error());
     bool missing = false;
-    if (auto failure = autosaves->move_into(autosave_name(id.value), *discarded, &missing)) {
-      return failed_reply(missing ? std::string(kNoAutosave) : *failure);
+    if (Result<void> moved = autosaves->move_into(autosave_name(id.value), *discarded, &missing);
+        !moved) {
+      return failed_reply(missing ? std::string(kNoAutosave) : moved.error());
     }
     return ok_reply();
   }
@@ -213,19 +211,18 @@ struct Shell::Handlers {
       std::int64_t saved_at_ms;
       std::size_t size;
     };
-    std::string error;
-    const std::optional<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder, error);
-    if (!folder) return failed_reply(error);
-    const auto entries = folder->regular_files(error);
-    if (!entries) return failed_reply(error);
+    const Result<Folder> folder = Folder::open(shell.data_folder_, kAutosaveFolder);
+    if (!folder) return failed_reply(folder.error());
+    const Result<std::vector<Folder::Entry>> entries = folder->regular_files();
+    if (!entries) return failed_reply(entries.error());
     std::vector<Item> items;
     for (const Folder::Entry& entry : *entries) {
       const std::filesystem::path name(entry.name);
       if (name.extension() != kAutosaveExtension) continue;
       const std::string id = name.stem().native();
       if (!is_valid_utf8(id)) continue;
-      std::string ignored;
-      std::string text = folder->read(entry.name, ignored).value_or(std::string());
+      Result<std::string> read = folder->read(entry.name);
+      std::string text = read ? std::move(*read) : std::string();
       if (!is_valid_utf8(text)) text.clear();
       items.push_back({id, autosave_title(text), entry.modified_ms, text.size()});
     }
@@ -247,9 +244,7 @@ Shell::Shell(std::filesystem::path data_folder, ShellFacilities& facilities, std
 
 std::optional<std::filesystem::path> Shell::load_backup_target_locked() {
   if (!backup_target_) {
-    std::string ignored;
-    const std::optional<std::string> text =
-        read_regular_file(data_folder_ / kBackupTargetFile, ignored);
+    const Result<std::string> text = read_regular_file(data_folder_ / kBackupTargetFile);
     if (text) {
       const std::string_view trimmed = trim(*text);
       if (!trimmed.empty()) backup_target_ = std::filesystem::path(trimmed);

@@ -184,26 +184,22 @@ std::int64_t modified_ms(const struct stat& info) {
 
 }  // namespace
 
-std::optional<std::string> read_whole_file(const fs::path& path, std::string& error,
-                                           std::size_t max_bytes, bool* too_large) {
+Result<std::string> read_whole_file(const fs::path& path, std::size_t max_bytes, bool* too_large) {
   if (too_large != nullptr) *too_large = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = describe(errno);
-    return std::nullopt;
+    return Failure{describe(errno)};
   }
   FileDescriptor file(fd);
   struct stat info {};
   const bool known = ::fstat(fd, &info) == 0;
   if (known && S_ISDIR(info.st_mode)) {
-    error = describe(EISDIR);
-    return std::nullopt;
+    return Failure{describe(EISDIR)};
   }
   const bool regular = known && S_ISREG(info.st_mode);
   if (regular && static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
     if (too_large != nullptr) *too_large = true;
-    error = "larger than the most that is read";
-    return std::nullopt;
+    return Failure{"larger than the most that is read"};
   }
   int error_number = 0;
   bool over = false;
@@ -211,33 +207,37 @@ std::optional<std::string> read_whole_file(const fs::path& path, std::string& er
                         regular ? static_cast<std::size_t>(info.st_size) : 0);
   if (over) {
     if (too_large != nullptr) *too_large = true;
-    error = "larger than the most that is read";
-    return std::nullopt;
+    return Failure{"larger than the most that is read"};
   }
-  if (!bytes) error = describe(error_number);
-  return bytes;
+  if (!bytes) return Failure{describe(error_number)};
+  return std::move(*bytes);
 }
 
-std::optional<std::string> read_regular_file(const fs::path& path, std::string& error) {
+Result<std::string> read_regular_file(const fs::path& path) {
   // Non-blocking, so opening a pipe that nobody writes returns at once instead of waiting.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = describe(errno);
-    return std::nullopt;
+    return Failure{describe(errno)};
   }
   FileDescriptor file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    return std::nullopt;
+    return Failure{"not a regular file"};
   }
   int error_number = 0;
   auto bytes = read_all(fd, error_number);
-  if (!bytes) error = describe(error_number);
-  return bytes;
+  if (!bytes) return Failure{describe(error_number)};
+  return std::move(*bytes);
 }
 
-std::optional<std::string> write_file_atomically(const fs::path& path, std::string_view bytes) {
+namespace {
+
+Result<void> done(std::optional<std::string> reason) {
+  if (reason) return Failure{std::move(*reason)};
+  return {};
+}
+
+std::optional<std::string> write_atomically_reason(const fs::path& path, std::string_view bytes) {
   std::string error;
   const std::optional<fs::path> target = resolve_links(path, error);
   if (!target) return error;
@@ -255,44 +255,46 @@ std::optional<std::string> write_file_atomically(const fs::path& path, std::stri
   return replace_in(folder, parent, name.string(), bytes, mode);
 }
 
-std::optional<std::string> write_output_file(const fs::path& path, std::string_view bytes) {
+}  // namespace
+
+Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
+  return done(write_atomically_reason(path, bytes));
+}
+
+Result<void> write_output_file(const fs::path& path, std::string_view bytes) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return failure("cannot write", path, errno);
+    if (fd < 0) return Failure{failure("cannot write", path, errno)};
     FileDescriptor file(fd);
     int error_number = write_all(file.get(), bytes) ? 0 : errno;
     if (file.close() != 0 && error_number == 0) error_number = errno;
-    if (error_number != 0) return failure("cannot write", path, error_number);
-    return std::nullopt;
+    if (error_number != 0) return Failure{failure("cannot write", path, error_number)};
+    return {};
   }
   return write_file_atomically(path, bytes);
 }
 
-std::optional<Folder> Folder::open(const fs::path& parent, std::string_view name,
-                                   std::string& error) {
+Result<Folder> Folder::open(const fs::path& parent, std::string_view name) {
   const fs::path path = parent / name;
   std::error_code code;
   fs::create_directories(parent, code);
   const int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent_fd < 0) {
-    error = failure("cannot open the folder", parent, errno);
-    return std::nullopt;
+    return Failure{failure("cannot open the folder", parent, errno)};
   }
   FileDescriptor closing(parent_fd);
   const std::string child(name);
   if (::mkdirat(parent_fd, child.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = failure("cannot create the folder", path, errno);
-    return std::nullopt;
+    return Failure{failure("cannot create the folder", path, errno)};
   }
   const int fd =
       ::openat(parent_fd, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int error_number = errno;
-    error = error_number == ELOOP || error_number == ENOTDIR
-                ? "cannot open the folder " + path.string() + ": it is not a folder"
-                : failure("cannot open the folder", path, error_number);
-    return std::nullopt;
+    return Failure{error_number == ELOOP || error_number == ENOTDIR
+                       ? "cannot open the folder " + path.string() + ": it is not a folder"
+                       : failure("cannot open the folder", path, error_number)};
   }
   return Folder(fd, path);
 }
@@ -315,49 +317,46 @@ Folder::~Folder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<std::string> Folder::read(std::string_view name, std::string& error,
-                                        bool* missing) const {
+Result<std::string> Folder::read(std::string_view name, bool* missing) const {
   const std::string entry(name);
   const fs::path path = path_ / entry;
   if (missing) *missing = false;
   const int fd = ::openat(fd_, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT && missing) *missing = true;
-    error = errno == ELOOP ? "cannot read " + path.string() + ": not a regular file"
-                           : failure("cannot read", path, errno);
-    return std::nullopt;
+    return Failure{errno == ELOOP ? "cannot read " + path.string() + ": not a regular file"
+                                  : failure("cannot read", path, errno)};
   }
   FileDescriptor file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "cannot read " + path.string() + ": not a regular file";
-    return std::nullopt;
+    return Failure{"cannot read " + path.string() + ": not a regular file"};
   }
   int error_number = 0;
   auto bytes = read_all(fd, error_number);
-  if (!bytes) error = failure("cannot read", path, error_number);
-  return bytes;
+  if (!bytes) return Failure{failure("cannot read", path, error_number)};
+  return std::move(*bytes);
 }
 
-std::optional<std::string> Folder::replace(std::string_view name, std::string_view bytes) const {
+Result<void> Folder::replace(std::string_view name, std::string_view bytes) const {
   const std::string entry(name);
   std::optional<mode_t> mode;
   struct stat info {};
   if (::fstatat(fd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (auto refused = existing_mode(info, path_ / entry, mode)) return refused;
+    if (auto refused = existing_mode(info, path_ / entry, mode)) return Failure{*refused};
   } else if (errno != ENOENT) {
-    return failure("cannot write", path_ / entry, errno);
+    return Failure{failure("cannot write", path_ / entry, errno)};
   }
-  return replace_in(fd_, path_, entry, bytes, mode);
+  return done(replace_in(fd_, path_, entry, bytes, mode));
 }
 
-std::optional<std::vector<Folder::Entry>> Folder::regular_files(std::string& error) const {
+Result<std::vector<Folder::Entry>> Folder::regular_files() const {
   const int listing_fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
   if (listing == nullptr) {
-    error = failure("cannot list", path_, errno);
+    const int error_number = errno;
     if (listing_fd >= 0) ::close(listing_fd);
-    return std::nullopt;
+    return Failure{failure("cannot list", path_, error_number)};
   }
   std::vector<Entry> entries;
   errno = 0;
@@ -370,23 +369,21 @@ std::optional<std::vector<Folder::Entry>> Folder::regular_files(std::string& err
   const int error_number = errno;
   ::closedir(listing);
   if (error_number != 0) {
-    error = failure("cannot list", path_, error_number);
-    return std::nullopt;
+    return Failure{failure("cannot list", path_, error_number)};
   }
   return entries;
 }
 
-std::optional<std::string> Folder::move_into(std::string_view name, const Folder& into,
-                                             bool* missing) const {
+Result<void> Folder::move_into(std::string_view name, const Folder& into, bool* missing) const {
   const std::string entry(name);
   if (missing) *missing = false;
   struct stat info {};
   if (::fstatat(fd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT && missing) *missing = true;
-    return failure("cannot move", path_ / entry, errno);
+    return Failure{failure("cannot move", path_ / entry, errno)};
   }
   if (!S_ISREG(info.st_mode))
-    return "cannot move " + (path_ / entry).string() + ": not a regular file";
+    return Failure{"cannot move " + (path_ / entry).string() + ": not a regular file"};
   const fs::path as_path(entry);
   const std::string stem = as_path.stem().string();
   const std::string extension = as_path.extension().string();
@@ -395,11 +392,11 @@ std::optional<std::string> Folder::move_into(std::string_view name, const Folder
     if (::renameat2(fd_, entry.c_str(), into.fd_, wanted.c_str(), RENAME_NOREPLACE) == 0) {
       ::fsync(into.fd_);
       ::fsync(fd_);
-      return std::nullopt;
+      return {};
     }
-    if (errno != EEXIST) return failure("cannot move", path_ / entry, errno);
+    if (errno != EEXIST) return Failure{failure("cannot move", path_ / entry, errno)};
   }
-  return failure("cannot move", path_ / entry, EEXIST);
+  return Failure{failure("cannot move", path_ / entry, EEXIST)};
 }
 
 }  // namespace fennel

@@ -41,13 +41,13 @@ TEST_F(FilesTest, ReplacesWholeFilesAndLeavesNothingElseBehind) {
   write(root_ / "notes.fountain.tmp", "the writer's own file");
   write(root_ / "notes.txt.tmp", "another");
   write(target, "a longer old text that must not survive");
-  ASSERT_EQ(write_file_atomically(target, "new"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(target, "new").ok());
   EXPECT_EQ(read(target), "new");
   EXPECT_EQ(names_in(root_),
             (std::set<std::string>{"notes.txt", "notes.fountain.tmp", "notes.txt.tmp"}));
   EXPECT_EQ(read(root_ / "notes.fountain.tmp"), "the writer's own file");
 
-  ASSERT_EQ(write_file_atomically(root_ / "new folder-less name", ""), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(root_ / "new folder-less name", "").ok());
   EXPECT_EQ(read(root_ / "new folder-less name"), "");
 }
 
@@ -55,18 +55,18 @@ TEST_F(FilesTest, KeepsTheExistingFilesPermissions) {
   const fs::path private_file = root_ / "bk.fountain";
   write(private_file, "old");
   ASSERT_EQ(::chmod(private_file.c_str(), 0600), 0);
-  ASSERT_EQ(write_file_atomically(private_file, "new"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(private_file, "new").ok());
   EXPECT_EQ(mode_of(private_file), 0600u);
 
   const fs::path shared = root_ / "shared.fountain";
   write(shared, "old");
   ASSERT_EQ(::chmod(shared.c_str(), 0640), 0);
-  ASSERT_EQ(write_file_atomically(shared, "new"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(shared, "new").ok());
   EXPECT_EQ(mode_of(shared), 0640u);
 
   // A new file gets what a plain create would give it.
   const mode_t mask = ::umask(022);
-  ASSERT_EQ(write_file_atomically(root_ / "fresh.fountain", "x"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(root_ / "fresh.fountain", "x").ok());
   ::umask(mask);
   EXPECT_EQ(mode_of(root_ / "fresh.fountain"), 0644u);
 }
@@ -79,7 +79,7 @@ TEST_F(FilesTest, WritesThroughLinksToTheFileTheyName) {
   fs::create_symlink("../real/script.fountain", root_ / "links" / "relative.fountain");
   fs::create_symlink(root_ / "links" / "relative.fountain", root_ / "chained.fountain");
 
-  ASSERT_EQ(write_file_atomically(root_ / "chained.fountain", "through two links"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(root_ / "chained.fountain", "through two links").ok());
   EXPECT_EQ(read(real), "through two links");
   EXPECT_TRUE(fs::is_symlink(root_ / "chained.fountain"));
   EXPECT_TRUE(fs::is_symlink(root_ / "links" / "relative.fountain"));
@@ -89,7 +89,7 @@ TEST_F(FilesTest, WritesThroughLinksToTheFileTheyName) {
 
   // A link to a file that does not exist yet creates that file.
   fs::create_symlink(root_ / "real" / "later.fountain", root_ / "dangling.fountain");
-  ASSERT_EQ(write_file_atomically(root_ / "dangling.fountain", "made"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(root_ / "dangling.fountain", "made").ok());
   EXPECT_EQ(read(root_ / "real" / "later.fountain"), "made");
   EXPECT_TRUE(fs::is_symlink(root_ / "dangling.fountain"));
 }
@@ -100,8 +100,7 @@ TEST_F(FilesTest, RefusesWhatIsNotARegularFileWithoutLeavingATemporaryFile) {
   for (const fs::path& target :
        {root_ / "bk.fountain", root_ / "pipe.fountain", root_ / "no" / "such" / "folder.fountain",
         fs::path(root_.string() + "/")}) {
-    const auto failure = write_file_atomically(target, "x");
-    EXPECT_TRUE(failure.has_value()) << target;
+    EXPECT_FALSE(write_file_atomically(target, "x").ok()) << target;
   }
   EXPECT_EQ(names_in(root_), (std::set<std::string>{"bk.fountain", "pipe.fountain"}));
   EXPECT_TRUE(fs::is_directory(root_ / "bk.fountain" / "inside"));
@@ -121,8 +120,8 @@ TEST_F(FilesTest, AWriteThatFailsHalfWayKeepsTheOldFileAndCleansUp) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
 
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_NE(failure->find("File too large"), std::string::npos) << *failure;
+  ASSERT_FALSE(failure.ok());
+  EXPECT_NE(failure.error().find("File too large"), std::string::npos) << failure.error();
   EXPECT_EQ(read(target), "Title: Kept\n");
   EXPECT_EQ(names_in(root_), std::set<std::string>{"draft.fountain"});
 }
@@ -130,23 +129,19 @@ TEST_F(FilesTest, AWriteThatFailsHalfWayKeepsTheOldFileAndCleansUp) {
 TEST_F(FilesTest, ReadsRefuseFoldersAndRegularReadsRefusePipesAtOnce) {
   write(root_ / "a.txt", "text");
   ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
-  std::string error;
-  EXPECT_EQ(read_whole_file(root_ / "a.txt", error), "text");
-  EXPECT_EQ(read_whole_file(root_, error), std::nullopt);
-  EXPECT_EQ(error, "Is a directory");
-  EXPECT_EQ(read_regular_file(root_ / "a.txt", error), "text");
-  EXPECT_EQ(read_regular_file(root_ / "pipe", error), std::nullopt);  // returns, no writer needed
-  EXPECT_EQ(error, "not a regular file");
-  EXPECT_EQ(read_regular_file(root_ / "none", error), std::nullopt);
-  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_EQ(read_whole_file(root_ / "a.txt").value(), "text");
+  EXPECT_EQ(read_whole_file(root_).error(), "Is a directory");
+  EXPECT_EQ(read_regular_file(root_ / "a.txt").value(), "text");
+  // Returns at once, without a writer.
+  EXPECT_EQ(read_regular_file(root_ / "pipe").error(), "not a regular file");
+  EXPECT_EQ(read_regular_file(root_ / "none").error(), "No such file or directory");
 }
 
 TEST_F(FilesTest, AFolderIsUsedByNameWithoutFollowingLinks) {
-  std::string error;
   const fs::path outside = root_ / "outside";
   write(outside / "secret.txt", "not for the page");
-  auto folder = Folder::open(root_ / "data", "autosave", error);
-  ASSERT_TRUE(folder) << error;
+  auto folder = Folder::open(root_ / "data", "autosave");
+  ASSERT_TRUE(folder) << folder.error();
   EXPECT_TRUE(fs::is_directory(root_ / "data" / "autosave"));
 
   fs::create_symlink(outside / "secret.txt", folder->path() / "linked.fountain");
@@ -154,43 +149,45 @@ TEST_F(FilesTest, AFolderIsUsedByNameWithoutFollowingLinks) {
   write(folder->path() / "plain.fountain", "Title: Plain\n");
 
   bool missing = false;
-  EXPECT_EQ(folder->read("linked.fountain", error, &missing), std::nullopt);
-  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
-  EXPECT_EQ(folder->read("pipe.fountain", error, &missing), std::nullopt);
-  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  for (const char* name : {"linked.fountain", "pipe.fountain"}) {
+    const Result<std::string> refused = folder->read(name, &missing);
+    EXPECT_FALSE(refused.ok()) << name;
+    EXPECT_NE(refused.error().find("not a regular file"), std::string::npos) << refused.error();
+  }
   EXPECT_FALSE(missing);
-  EXPECT_EQ(folder->read("none.fountain", error, &missing), std::nullopt);
+  EXPECT_FALSE(folder->read("none.fountain", &missing).ok());
   EXPECT_TRUE(missing);
-  EXPECT_EQ(folder->read("plain.fountain", error), "Title: Plain\n");
+  EXPECT_EQ(folder->read("plain.fountain").value(), "Title: Plain\n");
 
   // A planted link is neither written through nor replaced.
-  EXPECT_TRUE(folder->replace("linked.fountain", "overwrite?").has_value());
+  EXPECT_FALSE(folder->replace("linked.fountain", "overwrite?").ok());
   EXPECT_EQ(read(outside / "secret.txt"), "not for the page");
   EXPECT_TRUE(fs::is_symlink(folder->path() / "linked.fountain"));
 
-  const auto listed = folder->regular_files(error);
+  const auto listed = folder->regular_files();
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ((*listed)[0].name, "plain.fountain");
 
   // A folder that is itself a link is refused, so no write lands outside the real one.
   fs::create_symlink(outside, root_ / "data" / "linked-folder");
-  EXPECT_FALSE(Folder::open(root_ / "data", "linked-folder", error));
-  EXPECT_NE(error.find("it is not a folder"), std::string::npos) << error;
+  const Result<Folder> linked = Folder::open(root_ / "data", "linked-folder");
+  EXPECT_FALSE(linked);
+  EXPECT_NE(linked.error().find("it is not a folder"), std::string::npos) << linked.error();
   write(root_ / "data" / "a-file", "x");
-  EXPECT_FALSE(Folder::open(root_ / "data", "a-file", error));
-  EXPECT_FALSE(Folder::open(root_ / "data" / "a-file", "below", error));
-  EXPECT_NE(error.find("a-file"), std::string::npos) << error;
+  EXPECT_FALSE(Folder::open(root_ / "data", "a-file"));
+  const Result<Folder> below = Folder::open(root_ / "data" / "a-file", "below");
+  EXPECT_FALSE(below);
+  EXPECT_NE(below.error().find("a-file"), std::string::npos) << below.error();
 }
 
 TEST_F(FilesTest, MovingIntoAFolderNeverReplacesWhatIsThere) {
-  std::string error;
-  auto from = Folder::open(root_, "autosave", error);
-  auto into = Folder::open(root_, "discarded", error);
+  auto from = Folder::open(root_, "autosave");
+  auto into = Folder::open(root_, "discarded");
   ASSERT_TRUE(from && into);
   for (const std::string_view text : {"first", "second", "third"}) {
     write(from->path() / "a.fountain", text);
-    ASSERT_EQ(from->move_into("a.fountain", *into), std::nullopt);
+    ASSERT_TRUE(from->move_into("a.fountain", *into).ok());
   }
   EXPECT_EQ(names_in(from->path()), std::set<std::string>{});
   EXPECT_EQ(read(into->path() / "a.fountain"), "first");
@@ -198,10 +195,10 @@ TEST_F(FilesTest, MovingIntoAFolderNeverReplacesWhatIsThere) {
   EXPECT_EQ(read(into->path() / "a-3.fountain"), "third");
 
   bool missing = false;
-  EXPECT_TRUE(from->move_into("a.fountain", *into, &missing).has_value());
+  EXPECT_FALSE(from->move_into("a.fountain", *into, &missing).ok());
   EXPECT_TRUE(missing);
   fs::create_symlink(root_ / "x", from->path() / "link.fountain");
-  EXPECT_TRUE(from->move_into("link.fountain", *into, &missing).has_value());
+  EXPECT_FALSE(from->move_into("link.fountain", *into, &missing).ok());
   EXPECT_FALSE(missing);
 }
 

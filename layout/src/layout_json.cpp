@@ -131,7 +131,50 @@ void write_line(Writer& w, const Line& line) {
   w.raw('}');
 }
 
+void write_integers(Writer& w, const std::vector<int>& values) {
+  w.raw('[');
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) w.raw(',');
+    w.integer(values[i]);
+  }
+  w.raw(']');
+}
+
+// {"number","lines"?,"firstElement","label"?}: the page's head, its lines written by `lines`.
+template <typename WriteLines>
+void write_page(Writer& w, const Page& page, const WriteLines& lines) {
+  w.raw("{\"number\":");
+  w.integer(page.number);
+  lines();
+  w.raw(",\"firstElement\":");
+  if (page.first_element) {
+    w.integer(*page.first_element);
+  } else {
+    w.raw("null");
+  }
+  if (!page.label.empty()) {
+    w.raw(",\"label\":");
+    w.string(page.label);
+  }
+  w.raw('}');
+}
+
 }  // namespace
+
+std::string layout_summary_json(const LayoutResult& result, const std::vector<int>& eighths) {
+  Writer w;
+  w.raw("{\"pages\":[");
+  for (std::size_t p = 0; p < result.pages.size(); ++p) {
+    if (p > 0) w.raw(',');
+    write_page(w, result.pages[p], [] {});
+  }
+  w.raw("],\"pageOf\":");
+  write_integers(w, result.page_of);
+  w.raw(",\"eighths\":");
+  write_integers(w, eighths);
+  w.raw('}');
+  return std::move(w.out);
+}
 
 std::string layout_to_json(const LayoutResult& result) {
   Writer w;
@@ -139,31 +182,18 @@ std::string layout_to_json(const LayoutResult& result) {
   for (std::size_t p = 0; p < result.pages.size(); ++p) {
     const Page& page = result.pages[p];
     if (p > 0) w.raw(',');
-    w.raw("{\"number\":");
-    w.integer(page.number);
-    w.raw(",\"lines\":[");
-    for (std::size_t i = 0; i < page.lines.size(); ++i) {
-      if (i > 0) w.raw(',');
-      write_line(w, page.lines[i]);
-    }
-    w.raw("],\"firstElement\":");
-    if (page.first_element) {
-      w.integer(*page.first_element);
-    } else {
-      w.raw("null");
-    }
-    if (!page.label.empty()) {
-      w.raw(",\"label\":");
-      w.string(page.label);
-    }
-    w.raw('}');
+    write_page(w, page, [&] {
+      w.raw(",\"lines\":[");
+      for (std::size_t i = 0; i < page.lines.size(); ++i) {
+        if (i > 0) w.raw(',');
+        write_line(w, page.lines[i]);
+      }
+      w.raw(']');
+    });
   }
-  w.raw("],\"pageOf\":[");
-  for (std::size_t i = 0; i < result.page_of.size(); ++i) {
-    if (i > 0) w.raw(',');
-    w.integer(result.page_of[i]);
-  }
-  w.raw("]}");
+  w.raw("],\"pageOf\":");
+  write_integers(w, result.page_of);
+  w.raw('}');
   return std::move(w.out);
 }
 

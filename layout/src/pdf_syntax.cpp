@@ -73,13 +73,8 @@ void extend_pdf_glyphs(std::string& out, std::uint32_t gid) {
 }
 
 void append_utf16_hex(std::string& out, char32_t c) {
-  if (c >= 0x10000 && c <= 0x10FFFF) {
-    char32_t v = c - 0x10000;
-    append_hex4(out, 0xD800 + (v >> 10), kUpperHex);
-    append_hex4(out, 0xDC00 + (v & 0x3FF), kUpperHex);
-  } else {
-    append_hex4(out, c > 0x10FFFF ? 0xFFFD : static_cast<std::uint32_t>(c), kUpperHex);
-  }
+  const Utf16Units units = utf16_units(c);
+  for (int i = 0; i < units.count; ++i) append_hex4(out, units.unit[i], kUpperHex);
 }
 
 std::string pdf_text_string(std::string_view utf8) {

@@ -32,20 +32,15 @@ bool is_joiner(char32_t c) {
 }
 
 void append_utf16(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-  } else {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  }
+  const Utf16Units units = utf16_units(c);
+  out.append(units.unit, static_cast<std::size_t>(units.count));
 }
 
 // The single code point a stretch of UTF-16 text holds, if it holds exactly one.
 std::optional<char32_t> single_code_point(std::u16string_view s) {
-  if (s.size() == 1 && (s[0] < 0xD800 || s[0] > 0xDFFF)) return s[0];
-  if (s.size() == 2 && s[0] >= 0xD800 && s[0] <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
-    return 0x10000 + ((static_cast<char32_t>(s[0]) - 0xD800) << 10) + (s[1] - 0xDC00);
+  if (s.size() == 1 && !is_surrogate(s[0])) return s[0];
+  if (s.size() == 2 && is_high_surrogate(s[0]) && is_low_surrogate(s[1])) {
+    return from_surrogates(s[0], s[1]);
   }
   return std::nullopt;
 }

@@ -543,12 +543,12 @@ TEST_F(EngineTest, OnDemandScriptsTakeTheIndicLineBox) {
 TEST(FontsOnDemand, LoadedOnlyForTheScriptsATextUses) {
   std::vector<std::string> asked;
   const FontLoader folder = font_folder_loader(FENNEL_FONT_DIR);
-  EngineOrError created = create_engine([&](std::string_view name) {
+  Result<std::unique_ptr<Engine>> created = create_engine([&](std::string_view name) {
     asked.emplace_back(name);
     return folder(name);
   });
-  ASSERT_TRUE(created.engine) << created.error;
-  Engine& engine = *created.engine;
+  ASSERT_TRUE(created) << created.error();
+  Engine& engine = **created;
   const std::vector<std::string> base = {
       "CourierPrime-Regular.ttf", "NotoSansMalayalam-Regular.ttf", "NotoSansTamil-Regular.ttf"};
   engine.layout({el(T::Action, "Rain on the roof. மழை. മഴ.")});
@@ -581,24 +581,24 @@ TEST(FontsOnDemand, LoadedOnlyForTheScriptsATextUses) {
 
 TEST(FontsOnDemand, AFontThatCannotBeHadLeavesEmptyBoxes) {
   const FontLoader folder = font_folder_loader(FENNEL_FONT_DIR);
-  EngineOrError created = create_engine([&](std::string_view name) -> std::optional<std::string> {
-    if (name == "NotoSansKannada-Regular.ttf") return std::nullopt;
-    if (name == "NotoSansTelugu-Regular.ttf") return "not a font";
-    return folder(name);
-  });
-  ASSERT_TRUE(created.engine) << created.error;
+  Result<std::unique_ptr<Engine>> created =
+      create_engine([&](std::string_view name) -> std::optional<std::string> {
+        if (name == "NotoSansKannada-Regular.ttf") return std::nullopt;
+        if (name == "NotoSansTelugu-Regular.ttf") return "not a font";
+        return folder(name);
+      });
+  ASSERT_TRUE(created) << created.error();
+  Engine& engine = **created;
   const Page page =
-      created.engine
-          ->layout({el(T::Action, "ಕನ್ನಡ"), el(T::Action, "తెలుగు"), el(T::Action, "नमस्ते שלום")})
+      engine.layout({el(T::Action, "ಕನ್ನಡ"), el(T::Action, "తెలుగు"), el(T::Action, "नमस्ते שלום")})
           .pages.at(0);
   // Drawn with Courier Prime's missing-glyph box on the Latin grid, and named.
   EXPECT_EQ(page.lines.at(0).fonts, std::vector<FontKey>{FontKey::Latin});
   EXPECT_DOUBLE_EQ(page.lines.at(0).height, 12);
   for (const Glyph& g : page.lines.at(0).words.at(0)->glyphs) EXPECT_EQ(g.gid, 0u);
-  EXPECT_EQ(created.engine->missing_scripts(),
-            (std::vector<std::string>{"Hebrew", "Kannada", "Telugu"}));
+  EXPECT_EQ(engine.missing_scripts(), (std::vector<std::string>{"Hebrew", "Kannada", "Telugu"}));
   // A refusal stands: the loader is not asked again.
-  EXPECT_TRUE(created.engine->fonts_wanted({el(T::Action, "ಕನ್ನಡ")}).empty());
+  EXPECT_TRUE(engine.fonts_wanted({el(T::Action, "ಕನ್ನಡ")}).empty());
 }
 
 TEST_F(EngineTest, RepeatedLayoutsMatchAFreshEngine) {

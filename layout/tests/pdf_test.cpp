@@ -95,8 +95,8 @@ class PdfTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     auto created = create_engine(font_folder_loader(FENNEL_FONT_DIR));
-    ASSERT_TRUE(created.engine) << created.error;
-    engine_ = created.engine.release();
+    ASSERT_TRUE(created) << created.error();
+    engine_ = created->release();
   }
   static void TearDownTestSuite() {
     delete engine_;

@@ -248,12 +248,12 @@ TEST(FontLoading, AFontThatCannotBeLoadedNamesItsFile) {
     if (name == "NotoSansTamil-Regular.ttf") return std::nullopt;
     return font_folder_loader(folder)(name);
   };
-  EngineOrError missing = create_engine(without_tamil);
-  EXPECT_EQ(missing.engine, nullptr);
-  EXPECT_EQ(missing.error, "could not load NotoSansTamil-Regular.ttf");
+  Result<std::unique_ptr<Engine>> missing = create_engine(without_tamil);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "could not load NotoSansTamil-Regular.ttf");
 
   const auto garbage = [](std::string_view) -> std::optional<std::string> { return "not a font"; };
-  EXPECT_EQ(create_engine(garbage).error, "could not load CourierPrime-Regular.ttf");
+  EXPECT_EQ(create_engine(garbage).error(), "could not load CourierPrime-Regular.ttf");
 }
 
 }  // namespace

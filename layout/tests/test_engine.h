@@ -10,9 +10,12 @@
 namespace fennel::testing {
 
 inline std::unique_ptr<Engine> make_test_engine() {
-  EngineOrError created = create_engine(font_folder_loader(FENNEL_FONT_DIR));
-  if (!created.engine) ADD_FAILURE() << created.error;
-  return std::move(created.engine);
+  Result<std::unique_ptr<Engine>> created = create_engine(font_folder_loader(FENNEL_FONT_DIR));
+  if (!created) {
+    ADD_FAILURE() << created.error();
+    return nullptr;
+  }
+  return std::move(*created);
 }
 
 inline Element el(ElementType type, std::string text, bool dual = false) {

@@ -1,7 +1,7 @@
 // Writes the page's side of the core module's boundary, from the engine's own declarations,
 // into the folder it is given:
 //   coreOperations.ts  each operation's name, argument names and types, and result type
-//                      (from wasm/core_operations.cpp), which the facade's calls are typed by;
+//                      (from wasm/operations/), which the facade's calls are typed by;
 //   tables.ts          the constant tables the page reads without a call: element types,
 //                      labels, capitals, Enter and Tab, title page fields, storage keys;
 //   layoutEntryPoints.ts  the layout module's exported functions
@@ -56,7 +56,7 @@ std::string operations_ts() {
 
   std::ostringstream out;
   out << "// Written by the build from the core module's table of operations\n"
-         "// (wasm/core_operations.cpp): change the table, not this file.\n\n";
+         "// (wasm/core_operations.cpp, wasm/operations/): change the table, not this file.\n\n";
   if (!names.empty()) {
     out << "import type {";
     for (const std::string& name : names) out << " " << name << ",";

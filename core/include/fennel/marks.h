@@ -35,6 +35,9 @@ enum class MarkRole : std::uint8_t {
   Section,    // like Hidden, and listed in the outline
 };
 
+// The role's name as the page reads it: "text", "centred", "pageBreak", "hidden", "section".
+std::string_view mark_role_key(MarkRole role);
+
 inline bool is_printed(MarkRole role) {
   return role == MarkRole::Text || role == MarkRole::Centred;
 }

@@ -179,6 +179,8 @@ bool is_separated(std::optional<ElementType> previous, ElementType current);
 std::optional<std::size_t> speech_block_cue(const ElementList& elements, std::size_t index);
 
 enum class DualSide { Left, Right };
+// "left" or "right", as the page names the sides.
+std::string_view dual_side_key(DualSide side);
 // One entry per element: the column it sits in, or nothing when it is not part of a pair.
 std::vector<std::optional<DualSide>> dual_pairing(const ElementList& elements);
 

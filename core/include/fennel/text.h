@@ -23,6 +23,37 @@ std::string to_lower(std::string_view s);
 bool is_in_capitals(std::string_view s);
 
 std::size_t utf16_length(std::string_view s);
+
+// UTF-16's surrogate arithmetic, written once for every reader and writer of code units.
+constexpr bool is_surrogate(char32_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
+constexpr bool is_high_surrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool is_low_surrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+// The code point a high and a low surrogate stand for.
+constexpr char32_t from_surrogates(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+struct Utf16Units {
+  char16_t unit[2];
+  int count;
+};
+// The code units of `c`: itself below U+10000, a surrogate pair up to U+10FFFF, and
+// U+FFFD beyond.
+constexpr Utf16Units utf16_units(char32_t c) {
+  if (c < 0x10000) return {{static_cast<char16_t>(c), 0}, 1};
+  if (c > 0x10FFFF) return {{u'\uFFFD', 0}, 1};
+  const char32_t v = c - 0x10000;
+  return {{static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))},
+          2};
+}
+// UTF-16 bytes in the given byte order as UTF-8: a byte-order mark at the start is left
+// out, an unpaired surrogate reads as U+FFFD and an odd last byte is dropped.
+std::string utf8_from_utf16(std::string_view bytes, bool big_endian);
 // Grapheme clusters as the page's segmenter counts them.
 std::vector<std::string_view> grapheme_clusters(std::string_view s);
 

@@ -11,32 +11,31 @@
 #include <string_view>
 #include <vector>
 
+#include "fennel/result.h"
+
 namespace fennel {
 
-// The file's bytes, or the reason it could not be read in `error`. Follows links; refuses a
-// folder. Anything else that opens is read, so a pipe given on a command line works. More than
+// The file's bytes, or the reason it could not be read. Follows links; refuses a folder.
+// Anything else that opens is read, so a pipe given on a command line works. More than
 // `max_bytes` is refused without reading the rest, and `*too_large` set.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::string& error,
-                                           std::size_t max_bytes = SIZE_MAX,
-                                           bool* too_large = nullptr);
+Result<std::string> read_whole_file(const std::filesystem::path& path,
+                                    std::size_t max_bytes = SIZE_MAX, bool* too_large = nullptr);
 
 // As read_whole_file, but only a regular file is read: a pipe or a device is refused without
 // waiting on it.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::string& error);
+Result<std::string> read_regular_file(const std::filesystem::path& path);
 
 // Replaces the file at `path` with `bytes` through a new temporary file in the same folder,
 // flushed and then renamed over the target. A link is followed, so the file it names is
 // replaced and the link stays; an existing file keeps its permission bits. Only a regular file
 // (or none) can be replaced. On failure the target is unchanged and the temporary file is gone;
-// nothing but the temporary file this call created is ever removed. Returns the reason.
-std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
-                                                 std::string_view bytes);
+// nothing but the temporary file this call created is ever removed.
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // An output named on a command line: a device, a pipe or a terminal (`/dev/null`,
 // `/dev/stdout`, a FIFO), also through a link, is written straight into, since it cannot be
 // renamed over and must not be replaced by a file; anything else as write_file_atomically.
-std::optional<std::string> write_output_file(const std::filesystem::path& path,
-                                             std::string_view bytes);
+Result<void> write_output_file(const std::filesystem::path& path, std::string_view bytes);
 
 // One folder, opened once and then used by file name alone. Nothing in it is reached through a
 // link, the folder itself must not be a link, and only regular files are read or replaced, so
@@ -45,8 +44,7 @@ class Folder {
  public:
   // Opens `name` inside `parent`, creating both when missing; a failure says which folder
   // and why.
-  static std::optional<Folder> open(const std::filesystem::path& parent, std::string_view name,
-                                    std::string& error);
+  static Result<Folder> open(const std::filesystem::path& parent, std::string_view name);
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) noexcept;
   Folder(const Folder&) = delete;
@@ -55,25 +53,23 @@ class Folder {
 
   const std::filesystem::path& path() const { return path_; }
 
-  // Absent (nullopt, `missing` set) when there is no entry of that name; else the bytes or
-  // nullopt with the reason in `error`.
-  std::optional<std::string> read(std::string_view name, std::string& error,
-                                  bool* missing = nullptr) const;
-  // A safe replace of one file, as write_file_atomically. Returns the reason on failure.
-  std::optional<std::string> replace(std::string_view name, std::string_view bytes) const;
+  // The bytes, or the reason they could not be read (`missing` set when there is no entry of
+  // that name).
+  Result<std::string> read(std::string_view name, bool* missing = nullptr) const;
+  // A safe replace of one file, as write_file_atomically.
+  Result<void> replace(std::string_view name, std::string_view bytes) const;
 
   struct Entry {
     std::string name;
     std::int64_t modified_ms;  // since 1970; 0 for earlier times
   };
-  // The regular files, in the order the folder lists them; nullopt with `error` on failure.
-  std::optional<std::vector<Entry>> regular_files(std::string& error) const;
+  // The regular files, in the order the folder lists them.
+  Result<std::vector<Entry>> regular_files() const;
 
   // Moves the regular file `name` into `into`, under `name` or, when that is taken, under the
   // first free "<stem>-2<extension>", "<stem>-3<extension>"…; never replaces anything there.
-  // Returns the reason on failure; `missing` is set when there was no such file.
-  std::optional<std::string> move_into(std::string_view name, const Folder& into,
-                                       bool* missing = nullptr) const;
+  // `missing` is set when there was no such file.
+  Result<void> move_into(std::string_view name, const Folder& into, bool* missing = nullptr) const;
 
  private:
   Folder(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}

@@ -11,6 +11,7 @@
 
 #include "fennel/model.h"
 #include "fennel/page_geometry.h"
+#include "fennel/result.h"
 #include "fennel/shaper.h"
 
 namespace fennel {
@@ -110,7 +111,10 @@ class Engine {
   Shaper& shaper() { return shaper_; }
   const Shaper& shaper() const { return shaper_; }
 
-  // Pure apart from filling the shaper's word cache.
+  // Not pure: loads through the loader the on-demand fonts the elements need, fills the
+  // shaper's word cache, and keeps the paragraphs it wrapped for the next layout (dropping
+  // those of the last one it did not use). The pages depend only on the elements, the
+  // options and the fonts given.
   LayoutResult layout(const ElementList& elements, LayoutOptions options = {});
   // The same pages, handed to `take_page` one at a time as each is complete, so a long
   // script is never held laid out whole. Reads the paragraphs the last layout wrapped but
@@ -142,19 +146,16 @@ class Engine {
   std::unique_ptr<detail::WrapCache> wrap_cache_;
 };
 
-struct EngineOrError {
-  std::unique_ptr<Engine> engine;
-  std::string error;  // "could not load " and the file name, when engine is null
-};
 // Where an engine gets the fonts loaded on demand: from the loader it was made with, or
 // from its caller through add_font (who asks fonts_wanted first; the loader is then used
 // only while the engine is made).
 enum class FontsOnDemand : bool { FromLoader, HandedIn };
 
 // Loads the fonts every engine has in the order latin, Malayalam, Tamil and builds the
-// shaper.
-EngineOrError create_engine(FontLoader load_font,
-                            FontsOnDemand on_demand = FontsOnDemand::FromLoader);
+// shaper; fails with "could not load " and the file name of the first font that is
+// missing or holds no font.
+Result<std::unique_ptr<Engine>> create_engine(FontLoader load_font,
+                                              FontsOnDemand on_demand = FontsOnDemand::FromLoader);
 
 // Each scene's length on the printed page in eighths of a page, in heading order. A scene
 // runs from the top of its heading's first line to the top of the next heading's (the
@@ -165,5 +166,8 @@ std::vector<int> scene_eighths(const ElementList& elements, const LayoutResult& 
 // The layout result as JSON text:
 // {"pages":[{"number","firstElement","lines":[...]}],"pageOf":[...]}.
 std::string layout_to_json(const LayoutResult& result);
+// What the editor takes from a layout after every pause in typing, without the glyphs:
+// {"pages":[{"number","firstElement","label"?}],"pageOf":[...],"eighths":[...]}.
+std::string layout_summary_json(const LayoutResult& result, const std::vector<int>& eighths);
 
 }  // namespace fennel
