@@ -80,7 +80,7 @@ let files = [];
 for (let i = 0; i < 100 && files.length === 0; i++) {
   await new Promise((resolve) => setTimeout(resolve, 100));
   const listed = await s.call({ type: "autosave:list" });
-  files = (listed && listed.data && listed.data.files) || [];
+  files = (listed && listed.value && listed.value.files) || [];
 }
 expect("autosave files after opening a new script", files.length, 1);
 // Spelling runs in a worker of its own, which fetches its module and the English dictionary

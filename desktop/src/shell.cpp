@@ -27,8 +27,8 @@ Json ok_reply() {
   return Json{{"ok", true}};
 }
 
-Json ok_reply(Json data) {
-  return Json{{"ok", true}, {"data", std::move(data)}};
+Json ok_reply(Json value) {
+  return Json{{"ok", true}, {"value", std::move(value)}};
 }
 
 Json failed_reply(std::string_view error) {

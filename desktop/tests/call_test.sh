@@ -21,11 +21,11 @@ expect() {
 
 expect '{"type":"autosave:write","payload":{"id":"abc-1","contents":"Title: Dawn\n"}}' '{"ok":true}'
 [ "$(cat "$tmp/$app_id/autosave/abc-1.fountain")" = "Title: Dawn" ] || { echo "autosave file not where expected"; exit 1; }
-expect '{"type":"autosave:read","payload":{"id":"abc-1"}}' '{"ok":true,"data":{"contents":"Title: Dawn\n"}}'
+expect '{"type":"autosave:read","payload":{"id":"abc-1"}}' '{"ok":true,"value":{"contents":"Title: Dawn\n"}}'
 expect '{"type":"autosave:write","payload":{"id":"../abc","contents":"x"}}' '{"ok":false,"error":"bad document id"}'
 # Without a window every dialog answers as cancelled.
-expect '{"type":"saveFile","payload":{"contents":"x"}}' '{"ok":true,"data":{"cancelled":true}}'
-expect '{"type":"backup:choose"}' '{"ok":true,"data":{}}'
+expect '{"type":"saveFile","payload":{"contents":"x"}}' '{"ok":true,"value":{"cancelled":true}}'
+expect '{"type":"backup:choose"}' '{"ok":true,"value":{}}'
 expect '{"type":"backup:write","payload":{"contents":"x"}}' '{"ok":false,"error":"no backup file chosen"}'
 expect '{}' '{"ok":false,"error":"unknown message type: "}'
 # --save-to plays the writer in the dialog.

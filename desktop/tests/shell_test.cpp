@@ -180,20 +180,20 @@ TEST_F(ShellTest, SaveFileWritesWhereTheDialogPoints) {
   EXPECT_EQ(call("saveFile", Json{{"suggestedName", "Night.fountain"},
                                   {"contents", "Title: Night\n"},
                                   {"encoding", "utf-8"}}),
-            (Json{{"ok", true}, {"data", {{"cancelled", false}}}}));
+            (Json{{"ok", true}, {"value", {{"cancelled", false}}}}));
   EXPECT_EQ(read(text_file), "Title: Night\n");
 
   EXPECT_EQ(call("saveFile", Json{{"suggestedName", "Night.pdf"},
                                   {"contents", "JVBERi0x\nLjcK"},
                                   {"encoding", "base64"}}),
-            (Json{{"ok", true}, {"data", {{"cancelled", false}}}}));
+            (Json{{"ok", true}, {"value", {{"cancelled", false}}}}));
   EXPECT_EQ(read(pdf_file), "%PDF-1.7\n");
   EXPECT_EQ(names_in(text_file.parent_path()),
             (std::set<std::string>{"script.fountain", "script.pdf"}));
 
   // Cancelled is a success that says so; defaults fill the fields left out.
   EXPECT_EQ(call("saveFile", Json{{"contents", ""}}),
-            (Json{{"ok", true}, {"data", {{"cancelled", true}}}}));
+            (Json{{"ok", true}, {"value", {{"cancelled", true}}}}));
   EXPECT_EQ(facilities_.dialogs_shown,
             (std::vector<std::string>{"Night.fountain", "Night.pdf", "untitled.fountain"}));
 }
@@ -243,7 +243,7 @@ TEST_F(ShellTest, AutosaveWriteReadRoundTrip) {
   EXPECT_EQ(read(autosave(id)), text);
   EXPECT_EQ(call("autosave:write", Json{{"id", id}, {"contents", "shorter"}}), kOk);
   EXPECT_EQ(call("autosave:read", Json{{"id", id}}),
-            (Json{{"ok", true}, {"data", {{"contents", "shorter"}}}}));
+            (Json{{"ok", true}, {"value", {{"contents", "shorter"}}}}));
   EXPECT_EQ(names_in(autosave(id).parent_path()), std::set<std::string>{id + ".fountain"});
 
   EXPECT_EQ(call("autosave:read", Json{{"id", "never-written"}}),
@@ -281,7 +281,7 @@ TEST_F(ShellTest, AutosaveTitles) {
 
 TEST_F(ShellTest, AutosaveListRules) {
   EXPECT_EQ(call(Json{{"type", "autosave:list"}}),
-            (Json{{"ok", true}, {"data", {{"files", Json::array()}}}}));
+            (Json{{"ok", true}, {"value", {{"files", Json::array()}}}}));
 
   write(autosave("old"), "Title: Old One\n");
   const std::string newest = "Credit: by\nTitle:   The Long Night  \nAuthor: A\n\nINT. HOUSE\n";
@@ -301,7 +301,7 @@ TEST_F(ShellTest, AutosaveListRules) {
   set_mtime_ms(autosave("new"), 1'800'000'000'999);
   set_mtime_ms(autosave("bad bytes"), 1'700'000'000'000);
 
-  const Json files = call(Json{{"type", "autosave:list"}})["data"]["files"];
+  const Json files = call(Json{{"type", "autosave:list"}})["value"]["files"];
   ASSERT_EQ(files.size(), 4u) << files.dump();
   EXPECT_EQ(files[0], (Json{{"id", "new"},
                             {"title", "The Long Night"},
@@ -321,7 +321,7 @@ TEST_F(ShellTest, AutosaveListRules) {
   }
 
   set_mtime_ms(autosave("old"), -5000);  // before 1970
-  EXPECT_EQ(call(Json{{"type", "autosave:list"}})["data"]["files"][3]["savedAtMs"], 0);
+  EXPECT_EQ(call(Json{{"type", "autosave:list"}})["value"]["files"][3]["savedAtMs"], 0);
 }
 
 TEST_F(ShellTest, AutosaveFolderFailuresSayWhatFailed) {
@@ -414,7 +414,7 @@ TEST_F(ShellTest, DiscardMovesAnAutosaveAsideAndNeverDeletes) {
   ASSERT_EQ(call("autosave:write", Json{{"id", "old"}, {"contents", "Title: One\n"}}), kOk);
   ASSERT_EQ(call("autosave:write", Json{{"id", "kept"}, {"contents", "Title: Kept\n"}}), kOk);
   EXPECT_EQ(call("autosave:discard", Json{{"id", "old"}}), kOk);
-  const Json files = call(Json{{"type", "autosave:list"}})["data"]["files"];
+  const Json files = call(Json{{"type", "autosave:list"}})["value"]["files"];
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0]["id"], "kept");
   EXPECT_EQ(read(data_ / "discarded" / "old.fountain"), "Title: One\n");
@@ -432,7 +432,7 @@ TEST_F(ShellTest, DiscardMovesAnAutosaveAsideAndNeverDeletes) {
 }
 
 TEST_F(ShellTest, BackupTargetLifeCycle) {
-  const Json no_target = Json{{"ok", true}, {"data", Json::object()}};
+  const Json no_target = Json{{"ok", true}, {"value", Json::object()}};
   const fs::path mirror = root_ / "mirror" / "Night Draft.fountain";
   fs::create_directories(mirror.parent_path());
 
@@ -445,7 +445,7 @@ TEST_F(ShellTest, BackupTargetLifeCycle) {
   EXPECT_EQ(call(Json{{"type", "backup:target"}}), no_target);
 
   facilities_.dialog_answers = {chosen(mirror)};
-  const Json labelled = Json{{"ok", true}, {"data", {{"label", "Night Draft.fountain"}}}};
+  const Json labelled = Json{{"ok", true}, {"value", {{"label", "Night Draft.fountain"}}}};
   EXPECT_EQ(call("backup:choose", Json{{"suggestedName", "Night.fountain"}}), labelled);
   EXPECT_FALSE(fs::exists(mirror));  // choosing does not create the file
   EXPECT_EQ(read(data_ / "backup-target.txt"), mirror.string());
@@ -470,17 +470,17 @@ TEST_F(ShellTest, BackupTargetLifeCycle) {
 
 TEST_F(ShellTest, BackupTargetFileIsReadTrimmedAndRetriedWhileAbsent) {
   const fs::path mirror = root_ / "m.fountain";
-  EXPECT_EQ(call(Json{{"type", "backup:target"}}), (Json{{"ok", true}, {"data", Json::object()}}));
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}), (Json{{"ok", true}, {"value", Json::object()}}));
   // Written after a first miss: the next call tries the file again.
   write(data_ / "backup-target.txt", "  " + mirror.string() + "\r\n");
   EXPECT_EQ(call(Json{{"type", "backup:target"}}),
-            (Json{{"ok", true}, {"data", {{"label", "m.fountain"}}}}));
+            (Json{{"ok", true}, {"value", {{"label", "m.fountain"}}}}));
   EXPECT_EQ(call("backup:write", Json{{"contents", "x"}}), kOk);
   EXPECT_EQ(read(mirror), "x");
 
   restart();
   write(data_ / "backup-target.txt", " \n\t");
-  EXPECT_EQ(call(Json{{"type", "backup:target"}}), (Json{{"ok", true}, {"data", Json::object()}}));
+  EXPECT_EQ(call(Json{{"type", "backup:target"}}), (Json{{"ok", true}, {"value", Json::object()}}));
 }
 
 TEST_F(ShellTest, BackupChooseSurvivesAnUnwritableDataFolder) {
@@ -488,13 +488,13 @@ TEST_F(ShellTest, BackupChooseSurvivesAnUnwritableDataFolder) {
   write(data_, "a file where the folder should be");
   facilities_.dialog_answers = {chosen(root_ / "b.fountain"), SaveDialogAnswer{false, {}, "no"}};
   EXPECT_EQ(call(Json{{"type", "backup:choose"}}),
-            (Json{{"ok", true}, {"data", {{"label", "b.fountain"}}}}));
+            (Json{{"ok", true}, {"value", {{"label", "b.fountain"}}}}));
   EXPECT_EQ(call("backup:write", Json{{"contents", "kept in memory"}}), kOk);
   EXPECT_EQ(read(root_ / "b.fountain"), "kept in memory");
   // A location that is not a path fails and leaves the target as it was.
   EXPECT_EQ(call(Json{{"type", "backup:choose"}}), failed("no"));
   EXPECT_EQ(call(Json{{"type", "backup:target"}}),
-            (Json{{"ok", true}, {"data", {{"label", "b.fountain"}}}}));
+            (Json{{"ok", true}, {"value", {{"label", "b.fountain"}}}}));
 }
 
 // A write that runs out of room part-way (the file-size limit stands in for a full disk) must

@@ -22,7 +22,10 @@ function engine(missing: string[]) {
 }
 
 function desktop(capabilities: Record<string, boolean>, data: unknown = {}): SaveSetting {
-  const bridge = { capabilities, call: async () => ({ ok: true, data }) } as unknown as ShellBridge;
+  const bridge = {
+    capabilities,
+    call: async () => ({ ok: true, value: data }),
+  } as unknown as ShellBridge;
   return { bridge, download: () => undefined };
 }
 
@@ -85,7 +88,7 @@ describe('exporting a PDF', () => {
     };
     const bridge = {
       capabilities: { saveBinary: true },
-      call: async () => ('ok' in reply ? reply : { ok: true, data: {} }),
+      call: async () => ('ok' in reply ? reply : { ok: true, value: {} }),
     } as unknown as ShellBridge;
     expect(
       await exportScript('pdf', 'n.pdf', input, { bridge, download: () => undefined }, broken),

@@ -122,8 +122,8 @@ describe('saving bytes', () => {
 
   it.each([
     ['no saveBinary', {}, { ok: true }, 'unsupported', 0],
-    ['saved', { saveBinary: true }, { ok: true, data: {} }, 'saved', 1],
-    ['cancelled', { saveBinary: true }, { ok: true, data: { cancelled: true } }, 'cancelled', 1],
+    ['saved', { saveBinary: true }, { ok: true, value: {} }, 'saved', 1],
+    ['cancelled', { saveBinary: true }, { ok: true, value: { cancelled: true } }, 'cancelled', 1],
   ] as const)('desktop host: %s', async (_name, caps, reply, result, calls) => {
     const { bridge: host, call } = bridge({ saveFile: true, ...caps }, reply);
     const { value, downloads } = setting({ bridge: host });

@@ -128,7 +128,7 @@ export async function saveBytes(
       encoding: 'base64',
     });
     if (!reply.ok) throw new SaveFailed(reply.error ?? '');
-    const data = reply.data as { cancelled?: unknown } | undefined;
+    const data = reply.value as { cancelled?: unknown } | undefined;
     return data?.cancelled === true ? 'cancelled' : 'saved';
   }
   if (picker) {

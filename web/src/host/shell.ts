@@ -5,7 +5,7 @@
 
 export interface ShellReply {
   ok: boolean;
-  data?: unknown;
+  value?: unknown;
   error?: string;
 }
 

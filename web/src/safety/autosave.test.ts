@@ -70,7 +70,7 @@ describe('autosave calls', () => {
 
   it('reads only text, and treats failures and rejections as nothing', async () => {
     const answers: Record<string, unknown> = {
-      'autosave:read': { ok: true, data: { contents: 42 } },
+      'autosave:read': { ok: true, value: { contents: 42 } },
       'autosave:list': { ok: false, error: 'cannot open the folder' },
       'autosave:discard': { ok: true },
     };

@@ -57,7 +57,7 @@ export function autosaveEntries(data: unknown): AutosaveEntry[] {
 export async function listAutosaves(host: ShellBridge | undefined): Promise<AutosaveEntry[]> {
   if (!host) return [];
   const reply = await callShell(host, 'autosave:list');
-  return reply.ok === true ? autosaveEntries(reply.data) : [];
+  return reply.ok === true ? autosaveEntries(reply.value) : [];
 }
 
 export async function readAutosave(
@@ -66,7 +66,7 @@ export async function readAutosave(
 ): Promise<string | null> {
   if (!host) return null;
   const reply = await callShell(host, 'autosave:read', { id });
-  const contents = (reply.data as { contents?: unknown } | undefined)?.contents;
+  const contents = (reply.value as { contents?: unknown } | undefined)?.contents;
   return reply.ok === true && typeof contents === 'string' ? contents : null;
 }
 

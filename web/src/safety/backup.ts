@@ -33,7 +33,7 @@ export function desktopBackup(bridge: ShellBridge): Backup {
   const current = async () => {
     if (!supported) return null;
     const reply = await callShell(bridge, 'backup:target');
-    return reply.ok === true ? labelOf(reply.data) : null;
+    return reply.ok === true ? labelOf(reply.value) : null;
   };
   return {
     supported,
@@ -42,7 +42,7 @@ export function desktopBackup(bridge: ShellBridge): Backup {
     async choose(suggestedName) {
       if (!supported) return null;
       const reply = await callShell(bridge, 'backup:choose', { suggestedName });
-      return reply.ok === true ? labelOf(reply.data) : null;
+      return reply.ok === true ? labelOf(reply.value) : null;
     },
     async stop() {
       if (supported) await callShell(bridge, 'backup:forget');
