@@ -23,12 +23,10 @@ bool is_json_name(std::string_view name) {
 }
 
 // The script document `convert` writes as ".json", read back.
-std::optional<InputScript> read_json_input(const std::string& name, const std::string& text,
-                                           std::string& error) {
+Result<InputScript> read_json_input(const std::string& name, const std::string& text) {
   const std::optional<std::string> json = normalize_json(text);
   if (!json || !json->starts_with('{')) {
-    error = name + " is not a script document written by fennel";
-    return std::nullopt;
+    return Failure{name + " is not a script document written by fennel"};
   }
   ScriptDocument document = read_script_document_json(*json);
   if (document.script.title.empty()) document.script.title = title_from_file_name(name);
@@ -39,27 +37,19 @@ std::optional<InputScript> read_json_input(const std::string& name, const std::s
 
 }  // namespace
 
-std::optional<InputScript> read_input(const std::string& path, std::string& error) {
+Result<InputScript> read_input(const std::string& path) {
   bool too_large = false;
   Result<std::string> bytes = read_whole_file(path, kMaxInputBytes, &too_large);
   if (too_large) {
-    error = "cannot read " + path + ": larger than 64 MiB, the most fennel reads";
-    return std::nullopt;
+    return Failure{"cannot read " + path + ": larger than 64 MiB, the most fennel reads"};
   }
-  if (!bytes) {
-    error = "cannot read " + path + ": " + bytes.error();
-    return std::nullopt;
-  }
+  if (!bytes) return Failure{"cannot read " + path + ": " + bytes.error()};
   const std::string name = std::filesystem::path(path).filename().string();
-  if (is_json_name(name)) return read_json_input(name, text_from_bytes(*bytes), error);
+  if (is_json_name(name)) return read_json_input(name, text_from_bytes(*bytes));
   OpenedText opened = open_file(name, std::move(*bytes));
-  if (opened.rejected) {
-    error = opened.message;
-    return std::nullopt;
-  }
+  if (opened.rejected) return Failure{opened.message};
   if (opened.damaged && opened.empty) {
-    error = path + " is damaged and nothing in it could be read";
-    return std::nullopt;
+    return Failure{path + " is damaged and nothing in it could be read"};
   }
   InputScript input{std::move(opened.script), std::move(opened.history), std::nullopt,
                     std::nullopt};
@@ -94,10 +84,9 @@ int run_convert(const ConvertOptions& options, std::ostream& out, std::ostream& 
     }
   }
 
-  std::string error;
-  const auto input = read_input(options.input, error);
+  const Result<InputScript> input = read_input(options.input);
   if (!input) {
-    err << "fennel: " << error << '\n';
+    err << "fennel: " << input.error() << '\n';
     return kExitFailure;
   }
 

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "fennel/result.h"
 #include "output_formats.h"
 
 namespace fennel::cli {
@@ -21,7 +22,7 @@ inline constexpr std::size_t kMaxInputBytes = std::size_t{64} << 20;
 // Reads and classifies an input file as an opened text is classified; a ".json" file
 // is read as the script document `convert` writes. On failure `error` holds one line
 // for the user (the rejection message for a project file).
-std::optional<InputScript> read_input(const std::string& path, std::string& error);
+Result<InputScript> read_input(const std::string& path);
 
 struct ConvertOptions {
   std::string input;

@@ -10,10 +10,9 @@
 
 namespace fennel::cli {
 std::optional<LayoutInput> read_for_layout(const std::string& path, std::ostream& err) {
-  std::string error;
-  std::optional<InputScript> input = read_input(path, error);
+  Result<InputScript> input = read_input(path);
   if (!input) {
-    err << "fennel: " << error << "\n";
+    err << "fennel: " << input.error() << "\n";
     return std::nullopt;
   }
   if (input->warning) err << *input->warning << "\n";

@@ -149,10 +149,9 @@ int run_share(const ShareOptions& options, std::ostream& out, std::ostream& err)
     return kExitFailure;
   }
 
-  std::string error;
-  const auto input = read_input(options.input, error);
+  const Result<InputScript> input = read_input(options.input);
   if (!input) {
-    err << "fennel: " << error << '\n';
+    err << "fennel: " << input.error() << '\n';
     return kExitFailure;
   }
   FountainBody fountain = write_fountain_body(input->script.elements);

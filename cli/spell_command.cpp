@@ -24,10 +24,9 @@ int run_spell(const SpellOptions& options, std::ostream& out, std::ostream& err)
     err << "fennel: --english takes en_US or en_GB\n";
     return kExitUsage;
   }
-  std::string error;
-  std::optional<InputScript> input = read_input(options.input, error);
+  const Result<InputScript> input = read_input(options.input);
   if (!input) {
-    err << "fennel: " << error << "\n";
+    err << "fennel: " << input.error() << "\n";
     return kExitFailure;
   }
   if (input->warning) err << "fennel: " << *input->warning << "\n";

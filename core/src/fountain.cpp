@@ -171,7 +171,7 @@ void append_action_lines(std::string& out, const Element& element) {
 std::optional<std::string> printed_suffix(const PrintedElement& printed) {
   if (!printed.continued && !printed.scene_number) return std::nullopt;
   std::string suffix;
-  if (printed.continued) suffix = " (CONT'D)";
+  if (printed.continued) suffix = kContinuedSuffix;
   if (printed.scene_number) suffix += " #" + *printed.scene_number + "#";
   return suffix;
 }
@@ -276,11 +276,9 @@ bool has_scene_number(std::string_view text) {
   return drop_scene_number(text).size() != trim_end(text).size();
 }
 
-constexpr std::string_view kContinued = "(CONT'D)";
-
 bool ends_continued(std::string_view text) {
-  return text.size() >= kContinued.size() &&
-         starts_with_ascii_nocase(text.substr(text.size() - kContinued.size()), kContinued);
+  return text.size() >= kContinuedMark.size() &&
+         starts_with_ascii_nocase(text.substr(text.size() - kContinuedMark.size()), kContinuedMark);
 }
 
 bool ends_like_cue_mark(std::string_view text) {
@@ -295,7 +293,7 @@ std::string_view read_cue(std::string_view text, bool& dual) {
     text = trim_end(text.substr(0, text.size() - 1));
   }
   if (take_end_escape(ElementType::Character, text)) return text;
-  if (ends_continued(text)) text = trim_end(text.substr(0, text.size() - kContinued.size()));
+  if (ends_continued(text)) text = trim_end(text.substr(0, text.size() - kContinuedMark.size()));
   take_end_escape(ElementType::Character, text);
   return text;
 }

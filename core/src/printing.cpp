@@ -8,9 +8,6 @@ namespace fennel {
 
 namespace {
 
-constexpr std::string_view kContinued = "(CONT'D)";
-constexpr std::string_view kContinuedSuffix = " (CONT'D)";
-
 // An action's lines as printed: each keeps the tabs that indent it and loses the spaces
 // around its words; the paragraph loses the blank lines at its ends.
 std::string action_lines(std::string_view raw) {
@@ -242,14 +239,14 @@ ElementList prepare_for_output(const ElementList& elements, bool scene_numbers) 
 }
 
 std::string_view without_continued(std::string_view cue) {
-  if (cue.size() < kContinued.size()) return cue;
-  const std::string_view tail = cue.substr(cue.size() - kContinued.size());
-  for (std::size_t i = 0; i < kContinued.size(); ++i) {
+  if (cue.size() < kContinuedMark.size()) return cue;
+  const std::string_view tail = cue.substr(cue.size() - kContinuedMark.size());
+  for (std::size_t i = 0; i < kContinuedMark.size(); ++i) {
     char c = tail[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kContinued[i]) return cue;
+    if (c != kContinuedMark[i]) return cue;
   }
-  return trim_end(cue.substr(0, cue.size() - kContinued.size()));
+  return trim_end(cue.substr(0, cue.size() - kContinuedMark.size()));
 }
 
 std::string_view strip_parentheses(std::string_view text) {

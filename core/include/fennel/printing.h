@@ -15,6 +15,10 @@
 
 namespace fennel {
 
+// The marker after a returning speaker's cue, and the same with the space before it.
+inline constexpr std::string_view kContinuedMark = "(CONT'D)";
+inline constexpr std::string_view kContinuedSuffix = " (CONT'D)";
+
 struct PrintOptions {
   // Headings carry their scene numbers.
   bool scene_numbers = false;
