@@ -13,6 +13,7 @@
 #include "fennel/json_shapes.h"
 #include "fennel/json_writer.h"
 #include "fennel/model.h"
+#include "fennel/revisions.h"
 
 namespace fennel {
 
@@ -66,6 +67,27 @@ inline std::string json_integer(long long value) {
 // The TypeScript types that most operations share.
 inline constexpr std::string_view kElements = "readonly ElementInput[]";
 inline constexpr std::string_view kTitlePage = "TitlePage | null";
+
+// What a printed text (Fountain, plain text) is written from: the elements, the title, the
+// title page and whether scene numbers print; locked numbers always print, new scenes
+// numbered from their neighbours.
+inline std::vector<CoreParameter> printed_text_parameters() {
+  return {{"elements", kElements},
+          {"title", "string"},
+          {"titlePage", kTitlePage},
+          {"sceneNumbers", "boolean"},
+          {"sceneNumbersLocked", "boolean | undefined"}};
+}
+struct PrintedTextArgs {
+  ElementList elements;
+  bool scene_numbers = false;
+};
+inline PrintedTextArgs printed_text_args(const CoreArgs& a) {
+  const bool locked = a.flag("sceneNumbersLocked");
+  ElementList elements = a.elements("elements");
+  if (locked) elements = number_new_scenes(std::move(elements));
+  return {std::move(elements), a.flag("sceneNumbers") || locked};
+}
 
 // The operations of each facility, in the order the table lists them.
 std::vector<CoreOperation> fountain_operations();

@@ -2,7 +2,6 @@
 #include "core_args.h"
 #include "fennel/fdx.h"
 #include "fennel/plaintext.h"
-#include "fennel/revisions.h"
 #include "replies.h"
 
 namespace fennel {
@@ -27,19 +26,11 @@ std::vector<CoreOperation> exchange_operations() {
        {{"document", "ScriptDocument"}},
        "string",
        [](const CoreArgs& a) { return json_text(write_fdx(a.document("document").script)); }},
-      {"writePlainText",
-       {{"elements", kElements},
-        {"title", "string"},
-        {"titlePage", kTitlePage},
-        {"sceneNumbers", "boolean"},
-        {"sceneNumbersLocked", "boolean | undefined"}},
-       "string",
+      {"writePlainText", printed_text_parameters(), "string",
        [](const CoreArgs& a) {
-         const bool locked = a.flag("sceneNumbersLocked");
-         ElementList elements = a.elements("elements");
-         if (locked) elements = number_new_scenes(std::move(elements));
-         return json_text(write_plain_text(elements, a.text("title"), a.title_page("titlePage"),
-                                           a.flag("sceneNumbers") || locked));
+         const PrintedTextArgs printed = printed_text_args(a);
+         return json_text(write_plain_text(printed.elements, a.text("title"),
+                                           a.title_page("titlePage"), printed.scene_numbers));
        }},
   };
 }

@@ -2,26 +2,17 @@
 #include "fennel/fountain.h"
 
 #include "core_args.h"
-#include "fennel/revisions.h"
 #include "replies.h"
 
 namespace fennel {
 
 std::vector<CoreOperation> fountain_operations() {
   return {
-      {"writeFountainFile",
-       {{"elements", kElements},
-        {"title", "string"},
-        {"titlePage", kTitlePage},
-        {"sceneNumbers", "boolean"},
-        {"sceneNumbersLocked", "boolean | undefined"}},
-       "string",
+      {"writeFountainFile", printed_text_parameters(), "string",
        [](const CoreArgs& a) {
-         const bool locked = a.flag("sceneNumbersLocked");
-         ElementList elements = a.elements("elements");
-         if (locked) elements = number_new_scenes(std::move(elements));
-         return json_text(write_fountain_file(elements, a.text("title"), a.title_page("titlePage"),
-                                              a.flag("sceneNumbers") || locked));
+         const PrintedTextArgs printed = printed_text_args(a);
+         return json_text(write_fountain_file(printed.elements, a.text("title"),
+                                              a.title_page("titlePage"), printed.scene_numbers));
        }},
       {"readFountainFile",
        {{"text", "string"}},
