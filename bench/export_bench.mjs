@@ -54,7 +54,10 @@ try {
       await page.waitForTimeout(25);
     }
     const result = await done;
-    return { ms: Date.now() - start, size: readFileSync(await result.path()).length, clickedAt };
+    const ms = Date.now() - start;
+    // The download can come before the dialog closes; the next Ctrl+Shift+E must find it closed.
+    await dialog.waitFor({ state: 'hidden' });
+    return { ms, size: readFileSync(await result.path()).length, clickedAt };
   };
 
   // The first export straight after opening, before the editor has asked for pages, so the
