@@ -48,16 +48,26 @@ const hiddenBlocks = (page) =>
       ).length,
   );
 
-/** The texts of the first library write begun after the keys typed so far (at their pause). */
+/**
+ * The texts of the library record once it holds what the editor shows. A write begun just
+ * before the last keys may already carry them, so the record is compared with the page
+ * rather than timed against the keys.
+ */
 async function savedTexts(page, id) {
-  const typed = await page.evaluate(() => new Date().toISOString());
   await page.waitForFunction(
-    ({ key, typed }) => {
+    (key) => {
       const record = localStorage.getItem(key);
-      return record !== null && JSON.parse(record).modified >= typed;
+      if (record === null) return false;
+      const saved = JSON.parse(record).script.map((e) => e.text);
+      const shown = [...document.querySelectorAll('.ProseMirror > .el')].map((block) => {
+        const copy = block.cloneNode(true);
+        for (const widget of copy.querySelectorAll('[contenteditable="false"]')) widget.remove();
+        return copy.textContent;
+      });
+      return saved.length === shown.length && saved.every((text, i) => text === shown[i]);
     },
-    { key: `fennel.docs.${id}`, typed },
-    { timeout: 10_000 },
+    `fennel.docs.${id}`,
+    { timeout: 10_000, polling: 100 },
   );
   return JSON.parse(await stored(page, `fennel.docs.${id}`)).script.map((e) => e.text);
 }
