@@ -25,8 +25,23 @@ function longScript() {
   return lines.join('\n');
 }
 
+/** The saved elements once the library record holds what the editor shows. */
 async function saved(page, id) {
-  await page.waitForTimeout(700);
+  await page.waitForFunction(
+    (key) => {
+      const record = localStorage.getItem(key);
+      if (record === null) return false;
+      const texts = JSON.parse(record).script.map((e) => e.text);
+      const shown = [...document.querySelectorAll('.ProseMirror > .el')].map((block) => {
+        const copy = block.cloneNode(true);
+        for (const widget of copy.querySelectorAll('[contenteditable="false"]')) widget.remove();
+        return copy.textContent;
+      });
+      return texts.length === shown.length && texts.every((text, i) => text === shown[i]);
+    },
+    `fennel.docs.${id}`,
+    { timeout: 10_000, polling: 100 },
+  );
   return JSON.parse(await stored(page, `fennel.docs.${id}`)).script.map(({ type, text }) => ({
     type,
     text,
