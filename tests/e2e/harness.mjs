@@ -263,6 +263,30 @@ export async function withoutSavePicker(app) {
   });
 }
 
+/**
+ * The library record of script `id` once it holds what the editor shows. A write begun just
+ * before the last keys may already carry them, so the record is compared with the page
+ * rather than timed against the keys.
+ */
+export async function savedRecord(page, id) {
+  await page.waitForFunction(
+    (key) => {
+      const record = localStorage.getItem(key);
+      if (record === null) return false;
+      const texts = JSON.parse(record).script.map((e) => e.text);
+      const shown = [...document.querySelectorAll('.ProseMirror > .el')].map((block) => {
+        const copy = block.cloneNode(true);
+        for (const widget of copy.querySelectorAll('[contenteditable="false"]')) widget.remove();
+        return copy.textContent;
+      });
+      return texts.length === shown.length && texts.every((text, i) => text === shown[i]);
+    },
+    `fennel.docs.${id}`,
+    { timeout: 10_000, polling: 100 },
+  );
+  return JSON.parse(await stored(page, `fennel.docs.${id}`));
+}
+
 export async function stored(page, key) {
   return page.evaluate((k) => localStorage.getItem(k), key);
 }

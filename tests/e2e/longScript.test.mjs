@@ -4,7 +4,7 @@
 // where the writer put the cursor.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { library, openPage, startApp, stored, openFountain } from './harness.mjs';
+import { library, openPage, savedRecord, startApp, openFountain } from './harness.mjs';
 
 const kScenes = 150; // four elements each: well past the length that is laid out whole
 
@@ -48,29 +48,8 @@ const hiddenBlocks = (page) =>
       ).length,
   );
 
-/**
- * The texts of the library record once it holds what the editor shows. A write begun just
- * before the last keys may already carry them, so the record is compared with the page
- * rather than timed against the keys.
- */
-async function savedTexts(page, id) {
-  await page.waitForFunction(
-    (key) => {
-      const record = localStorage.getItem(key);
-      if (record === null) return false;
-      const saved = JSON.parse(record).script.map((e) => e.text);
-      const shown = [...document.querySelectorAll('.ProseMirror > .el')].map((block) => {
-        const copy = block.cloneNode(true);
-        for (const widget of copy.querySelectorAll('[contenteditable="false"]')) widget.remove();
-        return copy.textContent;
-      });
-      return saved.length === shown.length && saved.every((text, i) => text === shown[i]);
-    },
-    `fennel.docs.${id}`,
-    { timeout: 10_000, polling: 100 },
-  );
-  return JSON.parse(await stored(page, `fennel.docs.${id}`)).script.map((e) => e.text);
-}
+/** The texts of the library record once it holds what the editor shows. */
+const savedTexts = async (page, id) => (await savedRecord(page, id)).script.map((e) => e.text);
 
 /** Waits until the window has followed a scroll. */
 const settle = (page) =>

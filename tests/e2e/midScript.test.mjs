@@ -4,7 +4,7 @@
 // quietly break them. The script also opens in slices, which must lose nothing.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { library, openFountain, openPage, startApp, stored } from './harness.mjs';
+import { library, openFountain, openPage, savedRecord, startApp } from './harness.mjs';
 
 const kScenes = 200; // four elements each: opened in slices, and laid out only in part
 
@@ -26,27 +26,8 @@ function longScript() {
 }
 
 /** The saved elements once the library record holds what the editor shows. */
-async function saved(page, id) {
-  await page.waitForFunction(
-    (key) => {
-      const record = localStorage.getItem(key);
-      if (record === null) return false;
-      const texts = JSON.parse(record).script.map((e) => e.text);
-      const shown = [...document.querySelectorAll('.ProseMirror > .el')].map((block) => {
-        const copy = block.cloneNode(true);
-        for (const widget of copy.querySelectorAll('[contenteditable="false"]')) widget.remove();
-        return copy.textContent;
-      });
-      return texts.length === shown.length && texts.every((text, i) => text === shown[i]);
-    },
-    `fennel.docs.${id}`,
-    { timeout: 10_000, polling: 100 },
-  );
-  return JSON.parse(await stored(page, `fennel.docs.${id}`)).script.map(({ type, text }) => ({
-    type,
-    text,
-  }));
-}
+const saved = async (page, id) =>
+  (await savedRecord(page, id)).script.map(({ type, text }) => ({ type, text }));
 
 /** Puts the caret `offset` characters into the action of scene `n`. */
 async function caretInAction(page, n, offset) {
