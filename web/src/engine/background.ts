@@ -5,18 +5,23 @@
 import type { BackgroundCall, Estimate, Imported, Saved } from './backgroundProtocol';
 import type { Element, ScriptDocument } from './types';
 import { workerRequests } from './workerRequests';
+import { listSender, refusedDelta, type ListSender } from './listDelta';
 
 export type { Estimate, Imported, Saved } from './backgroundProtocol';
 
 export interface BackgroundEngine {
   /** Reads an imported file and builds its library record, the script's id and time given. */
   importText(name: string, text: string, id: string, time: string): Promise<Imported>;
-  /** The record and index entry of a library save, as `saveRecord` answers them. */
+  /**
+   * The record and index entry of a library save, as `saveRecord` answers them. With
+   * `journal`, the worker also keeps the record in the page's shared journal (and says so).
+   */
   saveRecord(
     id: string,
     document: ScriptDocument,
     time: string,
     stored: string | null,
+    journal?: boolean,
   ): Promise<Saved>;
   /** `pageEstimates` of the elements. */
   estimate(elements: readonly Element[]): Promise<Estimate>;
@@ -30,11 +35,49 @@ function startWorker(): BackgroundEngine {
     failed: 'background worker failed',
     closed: 'background worker closed',
   });
+  // What the worker holds of the script being saved: the elements last sent, and the record
+  // it built last (with the version of the elements it was built from).
+  let saving: {
+    scriptId: string;
+    elements: ListSender<Element>;
+    built: { version: number; record: string } | null;
+  } | null = null;
   return {
     importText: (name, text, scriptId, time) =>
       requests.send({ op: 'import', name, text, scriptId, time }) as Promise<Imported>,
-    saveRecord: (scriptId, document, time, stored) =>
-      requests.send({ op: 'save', scriptId, document, time, stored }) as Promise<Saved>,
+    saveRecord: (scriptId, document, time, stored, journal = false) => {
+      if (saving?.scriptId !== scriptId) {
+        saving = { scriptId, elements: listSender(), built: null };
+      }
+      const state = saving;
+      const { elements, ...fields } = document;
+      // A refused request is sent again whole: the worker holds neither the elements nor the
+      // record it refers to (it was started afresh, or an earlier request failed).
+      const send = (whole: boolean) => {
+        if (whole) state.elements.reset();
+        const built = !whole && stored !== null && stored === state.built?.record;
+        const delta = state.elements.encode(elements);
+        const request = requests.send({
+          op: 'save',
+          scriptId,
+          fields,
+          elements: delta,
+          time,
+          stored: built ? null : stored,
+          storedBuiltFor: built ? state.built!.version : null,
+          journal,
+        }) as Promise<Saved>;
+        return request.then((saved) => {
+          state.built = { version: delta.version, record: saved.record };
+          return saved;
+        });
+      };
+      return send(false).catch((error: unknown) => {
+        state.elements.reset();
+        if (refusedDelta(error)) return send(true);
+        throw error;
+      });
+    },
     estimate: (elements) => requests.send({ op: 'estimate', elements }) as Promise<Estimate>,
   };
 }

@@ -6,7 +6,10 @@
 /// <reference lib="webworker" />
 
 import { importText, initEngine, pageEstimates, saveRecord } from './index';
-import type { BackgroundCall, Imported } from './backgroundProtocol';
+import type { BackgroundCall, Imported, Saved } from './backgroundProtocol';
+import { indexedJournal, type Journal } from '../host/journal';
+import { kStaleDelta, listReceiver, type ListReceiver } from './listDelta';
+import type { Element } from './types';
 import { answerRequests } from './workerRequests';
 
 declare const self: DedicatedWorkerGlobalScope;
@@ -14,6 +17,37 @@ declare const self: DedicatedWorkerGlobalScope;
 const ready = initEngine();
 // A module that fails to load fails each request instead, and the page does the work itself.
 ready.catch(() => undefined);
+
+type SaveCall = Extract<BackgroundCall, { op: 'save' }>;
+
+/** What the last save of the script being written left here. */
+let saving: {
+  scriptId: string;
+  elements: ListReceiver<Element>;
+  built: { version: number; record: string } | null;
+} | null = null;
+let journal: Journal | null | undefined;
+
+function save(call: SaveCall): Saved {
+  if (saving?.scriptId !== call.scriptId) {
+    saving = { scriptId: call.scriptId, elements: listReceiver(), built: null };
+  }
+  const elements = saving.elements.apply(call.elements);
+  let stored = call.stored;
+  if (call.storedBuiltFor !== null) {
+    if (saving.built?.version !== call.storedBuiltFor) throw new Error(kStaleDelta);
+    stored = saving.built.record;
+  }
+  // The engine only reads the list.
+  const document = { ...call.fields, elements: elements as Element[] };
+  const saved: Saved = saveRecord(call.scriptId, document, call.time, stored);
+  saving.built = { version: call.elements.version, record: saved.record };
+  if (!call.journal) return saved;
+  journal ??= indexedJournal(self.indexedDB);
+  if (!journal) return saved;
+  journal.keep({ id: call.scriptId, at: call.time, record: saved.record });
+  return { ...saved, journaled: true };
+}
 
 function run(call: BackgroundCall) {
   switch (call.op) {
@@ -31,7 +65,7 @@ function run(call: BackgroundCall) {
       return answer;
     }
     case 'save':
-      return saveRecord(call.scriptId, call.document, call.time, call.stored);
+      return save(call);
     case 'estimate':
       return pageEstimates(call.elements);
   }

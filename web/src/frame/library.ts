@@ -84,13 +84,14 @@ export function writeSaved(
   store: Store,
   id: string,
   at: string,
-  saved: { record: string; entry: IndexEntry },
+  saved: { record: string; entry: IndexEntry; journaled?: boolean },
   minutes?: number | null,
 ): void {
   const { record } = saved;
   const entry = typeof minutes === 'number' ? { ...saved.entry, estMinutes: minutes } : saved.entry;
-  // Kept first, so a record the store refuses or loses is still there at the next start.
-  store.journal?.keep({ id, at, record });
+  // Kept first, so a record the store refuses or loses is still there at the next start;
+  // a record built in the background was kept by the worker that built it.
+  if (!saved.journaled) store.journal?.keep({ id, at, record });
   store.write(recordKey(id), record);
   const entries = readIndex(store).filter((item) => !isEntry(item) || item.id !== id);
   entries.push(entry);

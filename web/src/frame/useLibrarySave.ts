@@ -6,9 +6,10 @@
  * and once more when the screen closes. The returned `saveNow` writes it at once.
  *
  * The timed writes have their record built by the background engine, so a long script's
- * record is never built on the page's thread while the writer may press a key: the page only
- * stores what it answers. The writes that cannot wait for an answer (a flush, closing, Ctrl+S)
- * build it here.
+ * record is never built on the page's thread while the writer may press a key: the worker
+ * keeps it in the journal at once, and the page stores what it answers in the library when
+ * the writer stops typing (at most 1.5 s later). The writes that cannot wait for an answer (a
+ * flush, closing, Ctrl+S) build it here.
  *
  * `document` is the script as the screen shows it, whose changes start the timers; `now` gives
  * the script as it stands, which is what is written, so a write never misses a change the
@@ -21,7 +22,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ScriptDocument } from '../engine/types';
 import { onFlush } from '../safety/flush';
-import { backgroundEngine } from '../engine/background';
+import { backgroundEngine, type Saved } from '../engine/background';
 import { recordKey, saveScript, writeSaved } from './library';
 import type { Store } from '../host/store';
 
@@ -35,6 +36,33 @@ const kIdleWaitMs = 500;
 function whenIdle(run: () => void): void {
   if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: kIdleWaitMs });
   else run();
+}
+
+/**
+ * An idle period at least this long has no frame due in it: the writer is not typing. The
+ * gaps between the frames of steady typing are shorter.
+ */
+const kQuietMs = 30;
+/** The most a built record waits for the writer to stop before it is stored anyway. */
+const kLongestQuietWaitMs = 1500;
+
+/**
+ * Runs `run` when the page is quiet — no key, no frame due — or after `kLongestQuietWaitMs`.
+ * Storing a long record takes the page's thread several milliseconds (local storage copies
+ * it whole), more than the gap between two keys of a fast typist.
+ */
+function whenQuiet(run: () => void): void {
+  if (typeof requestIdleCallback !== 'function') return run();
+  const until = performance.now() + kLongestQuietWaitMs;
+  const wait = () =>
+    requestIdleCallback(
+      (deadline) => {
+        if (deadline.didTimeout || deadline.timeRemaining() >= kQuietMs) run();
+        else wait();
+      },
+      { timeout: Math.max(0, until - performance.now()) },
+    );
+  wait();
 }
 
 /** The root hands each editor screen this, to learn how to write it before leaving it. */
@@ -111,21 +139,23 @@ export function useLibrarySave(
     const stored = store.read(recordKey(id));
     building.current = document;
     unwrittenSince.current = null;
-    background.saveRecord(id, document, at, stored).then(
-      (saved) => {
-        if (write !== writes.current) return;
-        building.current = null;
-        // Something else wrote the record meanwhile: its fields are kept by a fresh build.
-        if (store.read(recordKey(id)) !== stored) return void save();
-        try {
-          writeSaved(store, id, at, saved, length.current());
-          written.current = document;
-          setRefused(false);
-        } catch {
-          written.current = null;
-          setRefused(true);
-        }
-      },
+    const journal = store.journal?.shared === true;
+    const keepBuilt = (saved: Saved) => {
+      if (write !== writes.current) return;
+      building.current = null;
+      // Something else wrote the record meanwhile: its fields are kept by a fresh build.
+      if (store.read(recordKey(id)) !== stored) return void save();
+      try {
+        writeSaved(store, id, at, saved, length.current());
+        written.current = document;
+        setRefused(false);
+      } catch {
+        written.current = null;
+        setRefused(true);
+      }
+    };
+    background.saveRecord(id, document, at, stored, journal).then(
+      (saved) => whenQuiet(() => keepBuilt(saved)),
       () => {
         if (write === writes.current) save();
       },

@@ -15,6 +15,12 @@ export interface JournalEntry {
 }
 
 export interface Journal {
+  /**
+   * The journal is this origin's IndexedDB one, which the page's workers can keep records
+   * in as well (`indexedJournal(self.indexedDB)`).
+   */
+  shared?: boolean;
+  /** Keeps the entry unless a newer one of its script is kept. */
   keep(entry: JournalEntry): void;
   forget(id: string): void;
   /** The save time of every script kept, by id: read without the records themselves. */
@@ -86,10 +92,17 @@ export function indexedJournal(factory: IDBFactory | undefined): Journal | null 
     });
   };
   return {
+    shared: true,
+    // A record built in a worker can arrive after a newer one written on the page's thread:
+    // the newer one stays.
     keep: ({ id, at, record }) =>
       change((records, times) => {
-        records.put(record, id);
-        times.put(at, id);
+        const kept = times.get(id);
+        kept.onsuccess = () => {
+          if (typeof kept.result === 'string' && kept.result > at) return;
+          records.put(record, id);
+          times.put(at, id);
+        };
       }),
     forget: (id) =>
       change((records, times) => {

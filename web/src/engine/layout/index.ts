@@ -4,8 +4,9 @@
 
 import type { LockedPages, ScriptDocument } from '../types';
 import { workerRequests } from '../workerRequests';
+import { listSender, sendList } from '../listDelta';
 import type { FontsWanted, LayoutModule } from './module';
-import type { Call } from './protocol';
+import type { Call, Elements } from './protocol';
 import { LayoutService } from './service';
 import {
   FONT_FILES,
@@ -114,7 +115,14 @@ export async function createEngine(
   // engine answers which, they are handed in (or reported unavailable, so that script
   // stays empty boxes) and the call is made again. Each font is decided once, so the
   // second answer is the result.
-  const ask = async (call: Call, onProgress?: (page: number) => void): Promise<unknown> => {
+  // The elements cross as the changes since the last call's.
+  const sent = listSender<LayoutElement>();
+  const ask = (
+    elements: readonly LayoutElement[],
+    call: (elements: Elements) => Call,
+    onProgress?: (page: number) => void,
+  ): Promise<unknown> => sendList(sent, elements, (delta) => askFonts(call(delta), onProgress));
+  const askFonts = async (call: Call, onProgress?: (page: number) => void): Promise<unknown> => {
     for (;;) {
       const value = await channel.send(call, [], onProgress);
       if (!isFontsWanted(value)) return value;
@@ -132,17 +140,29 @@ export async function createEngine(
   };
   return {
     layout: (elements, options = {}) =>
-      ask({ op: 'layout', elements, options }) as Promise<LayoutResult>,
+      ask(elements, (delta) => ({
+        op: 'layout',
+        elements: delta,
+        options,
+      })) as Promise<LayoutResult>,
     paginate: (elements, options = {}) =>
-      ask({ op: 'paginate', elements, options }) as Promise<Pagination>,
+      ask(elements, (delta) => ({
+        op: 'paginate',
+        elements: delta,
+        options,
+      })) as Promise<Pagination>,
     lockPages: (document, options = {}) =>
-      ask({
+      ask(document.elements, (delta) => ({
         op: 'lockPages',
-        elements: document.elements,
+        elements: delta,
         options: { ...options, ...scriptFields(document) },
-      }) as Promise<LockedPages>,
+      })) as Promise<LockedPages>,
     pdf: (elements, options = {}, onPage) =>
-      ask({ op: 'pdf', elements, options }, onPage) as Promise<Uint8Array>,
+      ask(
+        elements,
+        (delta) => ({ op: 'pdf', elements: delta, options }),
+        onPage,
+      ) as Promise<Uint8Array>,
     missingScripts: () => channel.send({ op: 'missingScripts' }, []) as Promise<string[]>,
     close: () => channel.close(),
   };

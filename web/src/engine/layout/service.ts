@@ -3,9 +3,13 @@
 
 import { createInstance, type LayoutInstance, type LayoutModule } from './module';
 import type { Call } from './protocol';
+import type { LayoutElement } from './types';
+import { listReceiver } from '../listDelta';
 
 export class LayoutService {
   private instance: LayoutInstance | null = null;
+  /** The elements of the last call, which the next one's changes apply to. */
+  private readonly elements = listReceiver<LayoutElement>();
 
   constructor(private readonly loadModule: () => Promise<LayoutModule>) {}
 
@@ -24,13 +28,13 @@ export class LayoutService {
     if (instance === null) throw new Error('layout: the engine was not created');
     switch (call.op) {
       case 'layout':
-        return instance.layout(call.elements, call.options);
+        return instance.layout(this.elements.apply(call.elements), call.options);
       case 'paginate':
-        return instance.paginate(call.elements, call.options);
+        return instance.paginate(this.elements.apply(call.elements), call.options);
       case 'lockPages':
-        return instance.lockPages(call.elements, call.options);
+        return instance.lockPages(this.elements.apply(call.elements), call.options);
       case 'pdf':
-        return instance.pdf(call.elements, call.options, onProgress);
+        return instance.pdf(this.elements.apply(call.elements), call.options, onProgress);
       case 'missingScripts':
         return instance.missingScripts();
       case 'addFonts':
