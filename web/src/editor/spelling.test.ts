@@ -10,7 +10,7 @@ import { createSpeller, inProcessChannel } from '../engine/spelling/index';
 import type { SpellingModule } from '../engine/spelling/module';
 import { SpellingService } from '../engine/spelling/service';
 import { kSpellPauseMs, spellingDecorations, type SpellingContext } from './spelling';
-import { cursorAt, el, makeEditor, startEngine, type } from './testing';
+import { cursorAt, el, makeEditor, press, startEngine, type } from './testing';
 
 /** The speller the plug-in reaches; its answers wait until the test lets them through. */
 const held = vi.hoisted(() => ({
@@ -18,12 +18,15 @@ const held = vi.hoisted(() => ({
   gate: Promise.resolve(),
   open: () => {},
   sent: 0,
+  /** How many elements each check carried. */
+  sizes: [] as number[],
 }));
 vi.mock('../engine/spelling/index', async (importOriginal) => {
   const real = await importOriginal<typeof import('../engine/spelling/index')>();
   const speller: Speller = {
     check: async (...args) => {
       held.sent++;
+      held.sizes.push(args[0].length);
       const answer = await held.real!.check(...args);
       await held.gate;
       return answer;
@@ -101,5 +104,36 @@ it('draws an answer where its words went while the writer kept typing', async ()
   await new Promise((r) => setTimeout(r, kSpellPauseMs + 50));
   await until(() => underlined(editor).length === 3, 'the typed word checked');
   expect(underlined(editor)).toEqual(['recieved', 'Wrnog', 'അമ്മെ']);
+  editor.destroy();
+}, 60_000);
+
+it('checks only the elements a split changed, and the whole script when a name changed', async () => {
+  const script = [
+    el('scene_heading', 'INT. PALLIKKARA HOUSE - NIGHT'),
+    el('action', 'A letter on the table.'),
+    el('character', 'AARUSHI'),
+    el('dialogue', 'Wait for me.'),
+  ];
+  held.sizes = [];
+  const editor = makeEditor(script, { spelling: context });
+  await until(() => held.sizes.length > 0, 'the first pass sent');
+  const pause = () => new Promise((r) => setTimeout(r, kSpellPauseMs + 50));
+  await pause();
+  held.sizes = [];
+
+  // Enter in the middle of the action, and a misspelt word in its second half.
+  cursorAt(editor, 1, 'A letter'.length);
+  press(editor, 'Enter');
+  type(editor, 'Wrnog ');
+  await pause();
+  await until(() => underlined(editor).includes('Wrnog'), 'the new element checked');
+  expect(held.sizes).toEqual([2]);
+
+  // A new speaker's name is never marked anywhere: everything is checked again.
+  held.sizes = [];
+  cursorAt(editor, 3, -1);
+  type(editor, ' MEENU');
+  await pause();
+  await until(() => held.sizes.reduce((a, b) => a + b, 0) >= 5, 'the whole script sent');
   editor.destroy();
 }, 60_000);

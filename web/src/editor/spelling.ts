@@ -18,6 +18,8 @@ import { speller } from '../engine/spelling/index';
 import type { ElementInput, ElementType, Misspelling, TitlePage } from '../engine/types';
 import './spelling.css';
 import { textOnlyChanges } from './textOnly';
+import { changedBlocks } from './changedBlocks';
+import { blockIndex, blockStart } from './renderWindow';
 
 /** What a check needs from the screen, read afresh for each check; null while spelling is off. */
 export interface SpellingContext {
@@ -76,6 +78,15 @@ const kSettleMs = 30;
 const kSettleTries = 20;
 
 /** Whether the page's selection in the editor is one the view has not read yet. */
+/** Whether any of `doc`'s blocks [from, to) is a cue or a heading, whose names are never marked. */
+function holdsNames(doc: PmNode, from: number, to: number): boolean {
+  for (let i = from; i < to; i++) {
+    const type = doc.child(i).type.name;
+    if (type === 'character' || type === 'scene_heading') return true;
+  }
+  return false;
+}
+
 function selectionUnread(view: EditorView): boolean {
   if (!view.hasFocus()) return false;
   const dom = (view.root as Document).getSelection?.();
@@ -129,6 +140,10 @@ class SpellChecker {
   private press: ReturnType<typeof setTimeout> | null = null;
   private destroyed = false;
   private readonly sent = new Set<Sent>();
+  /** The positions of the elements changed since they were last checked. */
+  private changed: { from: number; to: number } | null = null;
+  /** A whole pass is scheduled or under way. */
+  private wholeDue = false;
 
   /** No pass starts before this time: see kFirstPassMs. */
   private readonly firstPassAt = performance.now() + kFirstPassMs;
@@ -144,6 +159,12 @@ class SpellChecker {
   track(tr: Transaction): void {
     if (!tr.docChanged) return;
     for (const sent of this.sent) sent.since.appendMapping(tr.mapping);
+    if (this.changed) {
+      this.changed = {
+        from: tr.mapping.map(this.changed.from, -1),
+        to: tr.mapping.map(this.changed.to, 1),
+      };
+    }
   }
 
   update(view: EditorView, previous: EditorState): void {
@@ -151,24 +172,43 @@ class SpellChecker {
     if (view.state.doc === previous.doc) return;
     const before = previous.doc;
     const after = view.state.doc;
-    const $head = view.state.selection.$head;
-    const index = $head.depth >= 1 ? $head.index(0) : -1;
-    const node = index >= 0 ? after.child(index) : null;
-    // A new name (a cue, a heading's location) or a changed run of elements asks for a whole
-    // pass; typing inside one element re-checks only that element.
-    const sameShape = before.childCount === after.childCount;
-    const names = node && (node.type.name === 'character' || node.type.name === 'scene_heading');
-    if (!sameShape || !node || names || this.exempt === null) {
+    const { from, oldTo, to } = changedBlocks(before, after);
+    // A name changed (a cue, a heading's location) changes what is never marked anywhere:
+    // the whole script is checked again. So it is while a whole pass is under way, whose
+    // slices count elements by their place.
+    if (
+      this.exempt === null ||
+      this.wholeDue ||
+      holdsNames(before, from, oldTo) ||
+      holdsNames(after, from, to)
+    ) {
       // After the same pause: reading the names of a long script is a task of some
       // milliseconds on this thread, kept from falling between two keystrokes.
       this.scheduleFull(kSpellPauseMs);
       return;
     }
+    // Otherwise only the elements changed since the last check are checked, after a pause.
+    const start = blockStart(after, from);
+    const end = blockStart(after, to);
+    this.changed = this.changed
+      ? { from: Math.min(this.changed.from, start), to: Math.max(this.changed.to, end) }
+      : { from: start, to: end };
     if (this.pause) clearTimeout(this.pause);
     this.pause = setTimeout(() => {
       this.pause = null;
-      void this.send(index, index + 1, this.pass);
+      this.checkChanged();
     }, kSpellPauseMs);
+  }
+
+  /** Checks the elements changed since the last check. */
+  private checkChanged(): void {
+    const changed = this.changed;
+    this.changed = null;
+    const doc = this.view.state.doc;
+    if (!changed || doc.childCount === 0) return;
+    const first = blockIndex(doc, changed.from);
+    const last = blockIndex(doc, Math.max(changed.from, changed.to - 1)) + 1;
+    void this.send(first, last, this.pass);
   }
 
   /** Checks the whole script again (the settings or the script's words changed). */
@@ -189,6 +229,8 @@ class SpellChecker {
     this.cancelIdle?.();
     if (this.pause) clearTimeout(this.pause);
     this.pause = null;
+    this.changed = null;
+    this.wholeDue = true;
     const pass = ++this.pass;
     const after = Math.max(pause, this.firstPassAt - performance.now());
     if (after <= 0) {
@@ -208,6 +250,7 @@ class SpellChecker {
     const context = this.context();
     if (!context) {
       this.exempt = null;
+      this.wholeDue = false;
       this.dispatch({ from: 0, to: 0, decorations: [], all: true });
       return;
     }
@@ -227,7 +270,10 @@ class SpellChecker {
     this.cancelIdle = null;
     if (this.destroyed || pass !== this.pass) return;
     const count = this.view.state.doc.childCount;
-    if (first >= count) return;
+    if (first >= count) {
+      this.wholeDue = false;
+      return;
+    }
     const last = Math.min(count, first + kSliceElements);
     void this.send(first, last, pass).then(() => {
       if (pass !== this.pass || this.destroyed) return;
