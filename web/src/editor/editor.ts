@@ -8,7 +8,7 @@ import { DOMSerializer, type Node as PmNode } from 'prosemirror-model';
 import { EditorState, Plugin, Selection, TextSelection, type Command } from 'prosemirror-state';
 import { keymap } from 'prosemirror-keymap';
 import { Mapping } from 'prosemirror-transform';
-import { EditorView, type NodeViewConstructor } from 'prosemirror-view';
+import { EditorView, type DecorationSet, type NodeViewConstructor } from 'prosemirror-view';
 import { isEscapeHandled, markEscapeHandled } from '../host/escape';
 import { withUniqueIds } from '../engine';
 import { ELEMENT_TYPES, type Element, type ElementType, type InputMode } from '../engine/types';
@@ -418,11 +418,15 @@ export class ElementEditor {
     const marksAfter = pageMarksKey.getState(state)?.decorations;
     if (this.window && !docChanged && marksBefore !== marksAfter) {
       // A page mark takes a line of its own: the blocks that gained or lost one change height.
+      // One that only changed its number keeps its height.
+      const marked = (set: DecorationSet | undefined) =>
+        new Set((set?.find() ?? []).map((mark) => blockIndex(state.doc, mark.from)));
+      const had = marked(marksBefore);
+      const has = marked(marksAfter);
       const blocks = new Set<number>();
-      for (const set of [marksBefore, marksAfter]) {
-        for (const mark of set?.find() ?? []) blocks.add(blockIndex(state.doc, mark.from));
-      }
-      this.window.forget(blocks);
+      for (const block of had) if (!has.has(block)) blocks.add(block);
+      for (const block of has) if (!had.has(block)) blocks.add(block);
+      if (blocks.size > 0) this.window.forget(blocks);
     }
     this.view.updateState(state);
     const endMark = deletedAtEnd(state.doc);
