@@ -5,7 +5,7 @@
 import type { BackgroundCall, Estimate, Imported, Saved } from './backgroundProtocol';
 import type { Element, ScriptDocument } from './types';
 import { workerRequests } from './workerRequests';
-import { listSender, refusedDelta, type ListSender } from './listDelta';
+import { listSender, sendList, type ListSender } from './listDelta';
 
 export type { Estimate, Imported, Saved } from './backgroundProtocol';
 
@@ -51,12 +51,11 @@ function startWorker(): BackgroundEngine {
       }
       const state = saving;
       const { elements, ...fields } = document;
-      // A refused request is sent again whole: the worker holds neither the elements nor the
-      // record it refers to (it was started afresh, or an earlier request failed).
-      const send = (whole: boolean) => {
-        if (whole) state.elements.reset();
-        const built = !whole && stored !== null && stored === state.built?.record;
-        const delta = state.elements.encode(elements);
+      // A refused request goes again whole, with the stored record itself: the worker holds
+      // neither the elements nor the record it referred to (it was started afresh, or an
+      // earlier request failed).
+      return sendList(state.elements, elements, (delta) => {
+        const built = !('whole' in delta) && stored !== null && stored === state.built?.record;
         const request = requests.send({
           op: 'save',
           scriptId,
@@ -71,11 +70,6 @@ function startWorker(): BackgroundEngine {
           state.built = { version: delta.version, record: saved.record };
           return saved;
         });
-      };
-      return send(false).catch((error: unknown) => {
-        state.elements.reset();
-        if (refusedDelta(error)) return send(true);
-        throw error;
       });
     },
     estimate: (elements) => requests.send({ op: 'estimate', elements }) as Promise<Estimate>,
