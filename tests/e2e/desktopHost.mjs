@@ -129,7 +129,9 @@ export async function withDesktopBridge(app, currentHost) {
         platform: 'linux',
         shell: 'test',
         version: '0.1.21',
-        apiBase: 'https://fennel.app',
+        // The service the page talks to is the test's own, so a pulse or an update check
+        // (sent 2 s after a start) stays on loopback however long a test runs.
+        apiBase: location.origin,
         linkBase: 'https://fennel.app',
         capabilities,
         call,

@@ -84,7 +84,7 @@ describe('library save in the background', () => {
   ];
 
   beforeEach(() => {
-    vi.useFakeTimers();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date', 'performance'] });
     wroteHere.mockReset();
     wroteBuilt.mockReset();
     builds.length = 0;
@@ -106,6 +106,29 @@ describe('library save in the background', () => {
     // Nothing changed since: leaving the screen has nothing to write.
     act(() => render(null, mount));
     expect(writes()).toEqual(['built:one']);
+  });
+
+  it('stores a record built while the writer types once they stop, or after 1.5 s of typing on', async () => {
+    const key = () => window.dispatchEvent(new KeyboardEvent('keydown'));
+    typeOn('one');
+    key();
+    await builds[0]!.answer(built('one'));
+    vi.advanceTimersByTime(140);
+    expect(writes()).toEqual([]);
+    vi.advanceTimersByTime(10);
+    expect(writes()).toEqual(['built:one']);
+
+    typeOn('two');
+    key();
+    await builds[1]!.answer(built('two'));
+    for (let at = 0; at < 1400; at += 100) {
+      key();
+      vi.advanceTimersByTime(100);
+    }
+    expect(writes()).toEqual(['built:one']);
+    key();
+    vi.advanceTimersByTime(100);
+    expect(writes()).toEqual(['built:one', 'built:two']);
   });
 
   it('builds the writes after opening and at a pause in the background', async () => {

@@ -38,31 +38,29 @@ function whenIdle(run: () => void): void {
   else run();
 }
 
-/**
- * An idle period at least this long has no frame due in it: the writer is not typing. The
- * gaps between the frames of steady typing are shorter.
- */
-const kQuietMs = 30;
+const kInputEvents = ['keydown', 'pointerdown'] as const;
+/** The writer has stopped typing when no key or click came for this long. */
+const kQuietMs = 150;
 /** The most a built record waits for the writer to stop before it is stored anyway. */
 const kLongestQuietWaitMs = 1500;
 
 /**
- * Runs `run` when the page is quiet — no key, no frame due — or after `kLongestQuietWaitMs`.
- * Storing a long record takes the page's thread several milliseconds (local storage copies
- * it whole), more than the gap between two keys of a fast typist.
+ * Runs `run` once `lastInput` (a `performance.now()` time) is `kQuietMs` past, or in the first
+ * idle moment after `kLongestQuietWaitMs` at the latest. Storing a long record takes
+ * the page's thread several milliseconds (local storage copies it whole), more than the gap
+ * between two keys of a fast typist.
  */
-function whenQuiet(run: () => void): void {
-  if (typeof requestIdleCallback !== 'function') return run();
+function whenQuiet(run: () => void, lastInput: () => number): void {
   const until = performance.now() + kLongestQuietWaitMs;
-  const wait = () =>
-    requestIdleCallback(
-      (deadline) => {
-        if (deadline.didTimeout || deadline.timeRemaining() >= kQuietMs) run();
-        else wait();
-      },
-      { timeout: Math.max(0, until - performance.now()) },
-    );
-  wait();
+  const check = () => {
+    const now = performance.now();
+    const quietFor = now - lastInput();
+    // A writer who stopped has no key waiting; one typing on gets it in the gap after a frame.
+    if (quietFor >= kQuietMs) return run();
+    if (now >= until) return whenIdle(run);
+    setTimeout(check, Math.min(kQuietMs - quietFor, until - now));
+  };
+  check();
 }
 
 /** The root hands each editor screen this, to learn how to write it before leaving it. */
@@ -100,6 +98,9 @@ export function useLibrarySave(
   const writes = useRef(0);
   // The document whose record the background engine is building, if any.
   const building = useRef<ScriptDocument | null>(null);
+  // When the writer last pressed a key or clicked (`performance.now()`), for a built record
+  // waiting to be stored.
+  const lastInput = useRef(-Infinity);
 
   const save = useCallback((): boolean => {
     const document = latest.current();
@@ -155,7 +156,11 @@ export function useLibrarySave(
       }
     };
     background.saveRecord(id, document, at, stored, journal).then(
-      (saved) => whenQuiet(() => keepBuilt(saved)),
+      (saved) =>
+        whenQuiet(
+          () => keepBuilt(saved),
+          () => lastInput.current,
+        ),
       () => {
         if (write === writes.current) save();
       },
@@ -176,6 +181,15 @@ export function useLibrarySave(
   }, [document, saveInBackground]);
 
   useEffect(() => onFlush(window, saveUnwritten), [saveUnwritten]);
+
+  useEffect(() => {
+    const note = () => (lastInput.current = performance.now());
+    const options = { capture: true, passive: true };
+    for (const type of kInputEvents) window.addEventListener(type, note, options);
+    return () => {
+      for (const type of kInputEvents) window.removeEventListener(type, note, options);
+    };
+  }, []);
 
   // Registered during the commit, not after the paint: a command arriving in between must
   // still find the screen it is about to replace.
