@@ -52,12 +52,12 @@ import {
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
 import { blockIndex, blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
 import {
-  cachedElement,
   docFromElements,
   editorSchema,
   elementCache,
   elementsAfter,
   elementsFromDoc,
+  nodeOfElement,
 } from './schema';
 import {
   finishPendingWord,
@@ -143,9 +143,10 @@ export class ElementEditor {
   private list: Element[];
   /** The elements of the document, without those still to be drawn. */
   private drawnList: Element[];
-  /** The blocks of a script being opened that are still to be drawn, in order. */
-  private pending: PmNode[] = [];
+  /** The elements of a script being opened that are still to be drawn, in order. */
+  private pending: Element[] = [];
   private opening: ReturnType<typeof setTimeout> | undefined;
+  private openingFrame = 0;
   private destroyed = false;
   private window: RenderWindow | null;
   /** The element that scrolls the page, when the editor is mounted in one. */
@@ -156,14 +157,12 @@ export class ElementEditor {
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
     const schema = editorSchema();
-    const whole = docFromElements(schema, withUniqueIds(options.initial));
-    const blocks: PmNode[] = [];
-    whole.forEach((node) => blocks.push(node));
-    const doc =
-      blocks.length > 2 * kFirstSlice
-        ? schema.nodes.doc!.create(null, blocks.slice(0, kFirstSlice))
-        : whole;
-    this.pending = blocks.slice(doc.childCount);
+    const elements = withUniqueIds(options.initial);
+    // Only the blocks of the first pages are built now: the rest are built slice by slice as
+    // they are drawn, so the first page does not wait for the whole script's blocks.
+    const opening = elements.length > 2 * kFirstSlice;
+    const doc = docFromElements(schema, opening ? elements.slice(0, kFirstSlice) : elements);
+    this.pending = opening ? elements.slice(kFirstSlice) : [];
     const plugins: Plugin[] = [];
     if (options.pageMarks !== false) plugins.push(pageMarksPlugin(), sceneNumbersPlugin());
     plugins.push(
@@ -229,7 +228,12 @@ export class ElementEditor {
     this.report();
     if (this.pending.length > 0) {
       this.callbacks().onOpening?.(doc.childCount, doc.childCount + this.pending.length);
-      this.openNextSlice();
+      // The first page is painted before the slices begin.
+      if (typeof requestAnimationFrame === 'function') {
+        this.openingFrame = requestAnimationFrame(() => this.openNextSlice());
+      } else {
+        this.openNextSlice();
+      }
     }
   }
 
@@ -389,6 +393,7 @@ export class ElementEditor {
   destroy(): void {
     this.destroyed = true;
     clearTimeout(this.opening);
+    if (this.openingFrame) cancelAnimationFrame(this.openingFrame);
     this.window?.destroy();
     this.view.destroy();
   }
@@ -456,8 +461,9 @@ export class ElementEditor {
   private drawEverything(): void {
     if (this.pending.length === 0) return;
     clearTimeout(this.opening);
+    if (this.openingFrame) cancelAnimationFrame(this.openingFrame);
     this.startWindow();
-    const rest = this.pending;
+    const rest = this.blocksOf(this.pending);
     this.pending = [];
     const { state } = this.view;
     this.view.dispatch(
@@ -472,7 +478,20 @@ export class ElementEditor {
 
   private withPending(drawn: Element[]): Element[] {
     if (this.pending.length === 0) return drawn;
-    return drawn.concat(this.pending.map((node) => cachedElement(node, this.cache)));
+    return drawn.concat(this.pending);
+  }
+
+  /**
+   * The blocks of elements still to be drawn. Each block stands for the element it was made
+   * from, so the list the screen holds keeps the same records as the slices arrive.
+   */
+  private blocksOf(elements: readonly Element[]): PmNode[] {
+    const schema = editorSchema();
+    return elements.map((element) => {
+      const node = nodeOfElement(schema, element);
+      this.cache.set(node, element);
+      return node;
+    });
   }
 
   /** Adds the next slice of the script being opened at its end, outside the undo history. */
@@ -480,7 +499,7 @@ export class ElementEditor {
     this.opening = setTimeout(() => {
       if (this.destroyed) return;
       this.startWindow();
-      const slice = this.pending.slice(0, kSlice);
+      const slice = this.blocksOf(this.pending.slice(0, kSlice));
       this.pending = this.pending.slice(kSlice);
       const { state } = this.view;
       const tr = state.tr
