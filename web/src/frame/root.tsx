@@ -7,6 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preac
 import { blankElements, newScriptId, openText as readOpenedText } from '../engine';
 import { backgroundEngine } from '../engine/background';
 import type { ScriptDocument } from '../engine/types';
+import { editorSchema } from '../editor/schema';
 import { scriptInAddress, showInAddress } from './address';
 import { onCommand } from '../host/commands';
 import { MessageDialog } from '../host/dialogs';
@@ -227,11 +228,16 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     });
     const stopUpdates = updates.start();
     // The background engine readies its module in the first idle moment after start, while
-    // the writer looks around, so the first import or save does not wait for it.
+    // the writer looks around, so the first import or save does not wait for it; the editor's
+    // schema is built then too, out of the way of the first script's opening.
+    const ready = () => {
+      backgroundEngine();
+      editorSchema();
+    };
     const idle = typeof win.requestIdleCallback === 'function';
     const warm = idle
-      ? win.requestIdleCallback(() => backgroundEngine(), { timeout: kWarmBackgroundMs })
-      : win.setTimeout(() => backgroundEngine(), kWarmBackgroundMs);
+      ? win.requestIdleCallback(ready, { timeout: kWarmBackgroundMs })
+      : win.setTimeout(ready, kWarmBackgroundMs);
     const pulse = win.setTimeout(() => {
       const { theme, mode, layout } = openedWith.current;
       const fetchFn: typeof fetch = (...args) => win.fetch(...args);
