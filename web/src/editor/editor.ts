@@ -157,7 +157,11 @@ export class ElementEditor {
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
     const schema = editorSchema();
-    const elements = withUniqueIds(options.initial);
+    // A script the engine has read comes with its ids made unique already: only a list that
+    // lacks or repeats one crosses to the engine to have them given.
+    const elements = idsDistinct(options.initial)
+      ? options.initial
+      : withUniqueIds(options.initial);
     // Only the blocks of the first pages are built now: the rest are built slice by slice as
     // they are drawn, so the first page does not wait for the whole script's blocks.
     const opening = elements.length > 2 * kFirstSlice;
@@ -577,6 +581,16 @@ export class ElementEditor {
     }
     return true;
   }
+}
+
+/** Whether every element has an id and no two share one, which leaves nothing to make unique. */
+function idsDistinct(elements: readonly Element[]): boolean {
+  const seen = new Set<string>();
+  for (const { id } of elements) {
+    if (typeof id !== 'string' || id === '' || seen.has(id)) return false;
+    seen.add(id);
+  }
+  return true;
 }
 
 /**
