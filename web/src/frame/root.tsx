@@ -16,6 +16,7 @@ import { isEscapeHandled } from '../host/escape';
 import { Home } from './home';
 import { createScript, loadScript, migrateLegacy, writeSaved } from './library';
 import { installImportHandshake } from './open/importHandshake';
+import { SAMPLES } from './samples';
 import { kPulseDelay, sendPulse } from './online/pulse';
 import { pulsePlatform, serviceBase } from './online/service';
 import { checkShareLink } from './online/share';
@@ -51,6 +52,10 @@ type Route =
 
 /** The longest the background engine waits after start for an idle moment to be readied. */
 const kWarmBackgroundMs = 1000;
+/** What the background engine reads once at start to have its code running at full speed. */
+const kWarmUpText = SAMPLES.map((sample) => sample.source)
+  .join('\n')
+  .repeat(3);
 
 export interface Operations {
   openScript(id: string): void;
@@ -231,8 +236,14 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     // the writer looks around, so the first import or save does not wait for it; the editor's
     // schema is built then too, out of the way of the first script's opening.
     const ready = () => {
-      backgroundEngine();
+      const background = backgroundEngine();
       editorSchema();
+      // The module's code runs at a fraction of its speed until it has run a while: reading
+      // the samples once there, the answer dropped, makes a long script's import take about
+      // half the time when it is the first thing the writer does.
+      background
+        ?.importText('warm-up.fountain', kWarmUpText, 'warm-up', new Date().toISOString())
+        .catch(() => undefined);
     };
     const idle = typeof win.requestIdleCallback === 'function';
     const warm = idle
