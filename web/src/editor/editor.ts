@@ -129,6 +129,8 @@ const kTopRoomMaxPx = 72;
  */
 export const kFirstSlice = 60;
 const kSlice = 80;
+/** When the page is not painted, the slices begin this long after the first page is drawn. */
+const kHiddenFirstSliceMs = 200;
 
 /** Marks the changes that add a slice of the script being opened. */
 const kOpeningSlice = 'opening-slice';
@@ -232,9 +234,11 @@ export class ElementEditor {
     this.report();
     if (this.pending.length > 0) {
       this.callbacks().onOpening?.(doc.childCount, doc.childCount + this.pending.length);
-      // The first page is painted before the slices begin.
+      // The first page is painted before the slices begin; a page not being painted (a
+      // hidden tab) begins them a moment later all the same.
       if (typeof requestAnimationFrame === 'function') {
         this.openingFrame = requestAnimationFrame(() => this.openNextSlice());
+        this.opening = setTimeout(() => this.openNextSlice(), kHiddenFirstSliceMs);
       } else {
         this.openNextSlice();
       }
@@ -397,7 +401,7 @@ export class ElementEditor {
   destroy(): void {
     this.destroyed = true;
     clearTimeout(this.opening);
-    if (this.openingFrame) cancelAnimationFrame(this.openingFrame);
+    cancelFrame(this.openingFrame);
     this.window?.destroy();
     this.view.destroy();
   }
@@ -465,7 +469,7 @@ export class ElementEditor {
   private drawEverything(): void {
     if (this.pending.length === 0) return;
     clearTimeout(this.opening);
-    if (this.openingFrame) cancelAnimationFrame(this.openingFrame);
+    cancelFrame(this.openingFrame);
     this.startWindow();
     const rest = this.blocksOf(this.pending);
     this.pending = [];
@@ -500,6 +504,8 @@ export class ElementEditor {
 
   /** Adds the next slice of the script being opened at its end, outside the undo history. */
   private openNextSlice(): void {
+    clearTimeout(this.opening);
+    cancelFrame(this.openingFrame);
     this.opening = setTimeout(() => {
       if (this.destroyed) return;
       this.startWindow();
@@ -581,6 +587,10 @@ export class ElementEditor {
     }
     return true;
   }
+}
+
+function cancelFrame(frame: number): void {
+  if (frame !== 0 && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(frame);
 }
 
 /** Whether every element has an id and no two share one, which leaves nothing to make unique. */
