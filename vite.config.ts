@@ -52,6 +52,24 @@ const importOrigins = (
   .map((origin) => origin.trim())
   .filter((origin) => origin !== '');
 
+/**
+ * The page's entry is compiled as it loads, not one function at a time on first call: the
+ * first long script opened would otherwise compile the editor and the screen's code on its
+ * way to the first page.
+ */
+function compiledOnLoad(): Plugin {
+  return {
+    name: 'fennel-compiled-on-load',
+    generateBundle(_options, bundle) {
+      for (const chunk of Object.values(bundle)) {
+        if (chunk.type === 'chunk' && chunk.isEntry && chunk.name === 'index') {
+          chunk.code = `//# allFunctionsCalledOnLoad\n${chunk.code}`;
+        }
+      }
+    },
+  };
+}
+
 /** The one place the version is written is the native build's project() line. */
 function projectVersion(): string {
   const cmake = readFileSync(join(root, 'CMakeLists.txt'), 'utf8');
@@ -67,7 +85,7 @@ export default defineConfig({
     __FENNEL_VERSION__: JSON.stringify(projectVersion()),
   },
   publicDir: join(root, 'web/public'),
-  plugins: [generatedAssets()],
+  plugins: [generatedAssets(), compiledOnLoad()],
   oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },
   resolve: { alias: { react: 'preact/compat', 'react-dom': 'preact/compat' } },
   build: {

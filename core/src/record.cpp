@@ -80,6 +80,24 @@ std::optional<StoredRecord> read_record(std::string_view text) {
   return value ? record_from(*value) : std::nullopt;
 }
 
+namespace {
+
+// The record's value: its known keys, then the further keys of `extra` it does not know.
+json::Value record_with_extra(std::string_view id, const Script& script, std::string_view created,
+                              std::string_view now, const std::vector<ExtraField>& extra) {
+  json::Value v = record_value(id, script, created, now, std::nullopt);
+  for (const auto& field : extra) {
+    if (json::is_known_record_key(field.key)) continue;
+    if (auto value = json::parse(field.json)) {
+      static_cast<json::Value::object_t::Container&>(v.get_ref<json::Value::object_t&>())
+          .emplace_back(field.key, std::move(*value));
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
 std::string build_record(std::string_view id, const Script& script, std::string_view now,
                          std::optional<std::string_view> stored) {
   // Only the stored record's creation time and further keys are kept, so its elements are
@@ -96,15 +114,13 @@ std::string build_record(std::string_view id, const Script& script, std::string_
   const std::vector<ExtraField>& extra =
       !script.extra.empty() || !previous ? script.extra : previous->script.extra;
 
-  json::Value v = record_value(id, script, created, now, std::nullopt);
-  for (const auto& field : extra) {
-    if (json::is_known_record_key(field.key)) continue;
-    if (auto value = json::parse(field.json)) {
-      static_cast<json::Value::object_t::Container&>(v.get_ref<json::Value::object_t&>())
-          .emplace_back(field.key, std::move(*value));
-    }
-  }
-  return json::stringify(v);
+  return json::stringify(record_with_extra(id, script, created, now, extra));
+}
+
+NewRecord build_new_record(std::string_view id, const Script& script, std::string_view now) {
+  const json::Value v = record_with_extra(id, script, now, now, script.extra);
+  // Read from the value the text is written from: a long script's record is not parsed again.
+  return NewRecord{json::stringify(v), record_from(v)};
 }
 
 IndexEntry index_entry(std::string_view id, const Script& script, std::string_view saved_at) {

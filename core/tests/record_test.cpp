@@ -125,6 +125,30 @@ TEST(Record, BuildingMakesIdsUnique) {
   EXPECT_FALSE(ids.count(""));
 }
 
+TEST(Record, ANewRecordHoldsWhatItsTextReadsBackAs) {
+  Script full = sample_script();
+  full.title = "";
+  full.pad = ElementList{Element{ElementType::Action, "a note", "ml"}};
+  full.extra = {{"tags", R"(["a","b"])"}, {"format", R"("other")"}, {"zz", "1.5"}};
+  full.revisions = Revisions{{RevisionSet{1, "Blue", "#8eb8e5", "2026-12-16"}}, 1, std::nullopt};
+  full.elements.push_back(Element{ElementType::Action, "x", std::nullopt, false, "h1", {}, 1});
+  full.elements.push_back(Element{ElementType::Character, "RAVI \"R\"", "ta", true});
+  full.scene_numbers_locked = true;
+  full.locked_pages = std::vector<LockedPage>{{"1", 0, std::nullopt, 0}};
+  for (const Script& script : {sample_script(), full, Script{}}) {
+    const NewRecord built = build_new_record("id-1", script, "2024-05-01T10:00:00.000Z");
+    const auto read = read_record(built.text);
+    ASSERT_TRUE(read && built.record);
+    EXPECT_EQ(script_document_json(built.record->script), script_document_json(read->script));
+    EXPECT_EQ(built.record->id, read->id);
+    EXPECT_EQ(built.record->created, read->created);
+    EXPECT_EQ(built.record->modified, read->modified);
+  }
+  // With every id present and distinct, the text is the record a save builds.
+  EXPECT_EQ(build_new_record("id-1", sample_script(), "t").text,
+            build_record("id-1", sample_script(), "t"));
+}
+
 TEST(Record, IndexEntry) {
   Script script = sample_script();
   script.elements.push_back(Element{ElementType::SceneHeading, "EXT. ROAD"});

@@ -111,18 +111,17 @@ std::vector<CoreOperation> library_operations() {
          if (opened.rejected) return rejected_json(opened);
          const std::string id = a.text("id");
          const std::string time = a.text("time");
-         std::string record = build_record(id, opened.script, time);
+         NewRecord built = build_new_record(id, opened.script, time);
          // A record just built always reads back; were it not to, the file's own reading
          // is what the editor opens.
-         std::optional<StoredRecord> recorded = read_record(record);
-         Script& script = recorded ? recorded->script : opened.script;
+         Script& script = built.record ? built.record->script : opened.script;
          std::string entry = index_entry_json(index_entry(id, script, time));
          return JsonWriter()
              .begin_object()
              .member("ok", true)
              .key("document")
              .json(document_json(std::move(script), std::move(opened.history)))
-             .member("record", record)
+             .member("record", built.text)
              .key("entry")
              .json(entry)
              .end_object()

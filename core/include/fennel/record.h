@@ -28,6 +28,14 @@ std::optional<StoredRecord> read_record(std::string_view json);
 std::string build_record(std::string_view id, const Script& script, std::string_view now,
                          std::optional<std::string_view> stored = std::nullopt);
 
+// The record of a new script (no record stored before it) and the script as that record
+// holds it: what `read_record` of the text gives, without reading the text back.
+struct NewRecord {
+  std::string text;
+  std::optional<StoredRecord> record;
+};
+NewRecord build_new_record(std::string_view id, const Script& script, std::string_view now);
+
 struct IndexEntry {
   std::string id;
   std::string title;

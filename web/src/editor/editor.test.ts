@@ -519,6 +519,22 @@ describe('opening a long script', () => {
     }
   });
 
+  it('draws the rest on a page that is not being painted', () => {
+    vi.useFakeTimers();
+    // A hidden tab runs no animation frames.
+    vi.stubGlobal('requestAnimationFrame', () => 1);
+    try {
+      const initial = Array.from({ length: 4 * kFirstSlice }, (_, i) => el('action', `line ${i}`));
+      const editor = makeEditor(initial);
+      vi.runAllTimers();
+      expect(editor.view.state.doc.childCount).toBe(initial.length);
+      editor.destroy();
+    } finally {
+      vi.unstubAllGlobals();
+      vi.useRealTimers();
+    }
+  });
+
   it('goes to the true end, and selects everything, of a script still being drawn', () => {
     vi.useFakeTimers();
     try {

@@ -52,12 +52,12 @@ import {
 import { placeholderDecorations, placeholderPlugin } from './placeholder';
 import { blockIndex, blockStart, isWindowAttribute, RenderWindow } from './renderWindow';
 import {
-  cachedElement,
   docFromElements,
   editorSchema,
   elementCache,
   elementsAfter,
   elementsFromDoc,
+  nodeOfElement,
 } from './schema';
 import {
   finishPendingWord,
@@ -129,6 +129,8 @@ const kTopRoomMaxPx = 72;
  */
 export const kFirstSlice = 60;
 const kSlice = 80;
+/** When the page is not painted, the slices begin this long after the first page is drawn. */
+const kHiddenFirstSliceMs = 200;
 
 /** Marks the changes that add a slice of the script being opened. */
 const kOpeningSlice = 'opening-slice';
@@ -143,9 +145,10 @@ export class ElementEditor {
   private list: Element[];
   /** The elements of the document, without those still to be drawn. */
   private drawnList: Element[];
-  /** The blocks of a script being opened that are still to be drawn, in order. */
-  private pending: PmNode[] = [];
+  /** The elements of a script being opened that are still to be drawn, in order. */
+  private pending: Element[] = [];
   private opening: ReturnType<typeof setTimeout> | undefined;
+  private openingFrame = 0;
   private destroyed = false;
   private window: RenderWindow | null;
   /** The element that scrolls the page, when the editor is mounted in one. */
@@ -156,14 +159,16 @@ export class ElementEditor {
   constructor(mount: HTMLElement, options: ElementEditorOptions) {
     this.callbacks = options.callbacks;
     const schema = editorSchema();
-    const whole = docFromElements(schema, withUniqueIds(options.initial));
-    const blocks: PmNode[] = [];
-    whole.forEach((node) => blocks.push(node));
-    const doc =
-      blocks.length > 2 * kFirstSlice
-        ? schema.nodes.doc!.create(null, blocks.slice(0, kFirstSlice))
-        : whole;
-    this.pending = blocks.slice(doc.childCount);
+    // A script the engine has read comes with its ids made unique already: only a list that
+    // lacks or repeats one crosses to the engine to have them given.
+    const elements = idsDistinct(options.initial)
+      ? options.initial
+      : withUniqueIds(options.initial);
+    // Only the blocks of the first pages are built now: the rest are built slice by slice as
+    // they are drawn, so the first page does not wait for the whole script's blocks.
+    const opening = elements.length > 2 * kFirstSlice;
+    const doc = docFromElements(schema, opening ? elements.slice(0, kFirstSlice) : elements);
+    this.pending = opening ? elements.slice(kFirstSlice) : [];
     const plugins: Plugin[] = [];
     if (options.pageMarks !== false) plugins.push(pageMarksPlugin(), sceneNumbersPlugin());
     plugins.push(
@@ -229,7 +234,14 @@ export class ElementEditor {
     this.report();
     if (this.pending.length > 0) {
       this.callbacks().onOpening?.(doc.childCount, doc.childCount + this.pending.length);
-      this.openNextSlice();
+      // The first page is painted before the slices begin; a page not being painted (a
+      // hidden tab) begins them a moment later all the same.
+      if (typeof requestAnimationFrame === 'function') {
+        this.openingFrame = requestAnimationFrame(() => this.openNextSlice());
+        this.opening = setTimeout(() => this.openNextSlice(), kHiddenFirstSliceMs);
+      } else {
+        this.openNextSlice();
+      }
     }
   }
 
@@ -389,6 +401,7 @@ export class ElementEditor {
   destroy(): void {
     this.destroyed = true;
     clearTimeout(this.opening);
+    cancelFrame(this.openingFrame);
     this.window?.destroy();
     this.view.destroy();
   }
@@ -460,8 +473,9 @@ export class ElementEditor {
   private drawEverything(): void {
     if (this.pending.length === 0) return;
     clearTimeout(this.opening);
+    cancelFrame(this.openingFrame);
     this.startWindow();
-    const rest = this.pending;
+    const rest = this.blocksOf(this.pending);
     this.pending = [];
     const { state } = this.view;
     this.view.dispatch(
@@ -476,15 +490,30 @@ export class ElementEditor {
 
   private withPending(drawn: Element[]): Element[] {
     if (this.pending.length === 0) return drawn;
-    return drawn.concat(this.pending.map((node) => cachedElement(node, this.cache)));
+    return drawn.concat(this.pending);
+  }
+
+  /**
+   * The blocks of elements still to be drawn. Each block stands for the element it was made
+   * from, so the list the screen holds keeps the same records as the slices arrive.
+   */
+  private blocksOf(elements: readonly Element[]): PmNode[] {
+    const schema = editorSchema();
+    return elements.map((element) => {
+      const node = nodeOfElement(schema, element);
+      this.cache.set(node, element);
+      return node;
+    });
   }
 
   /** Adds the next slice of the script being opened at its end, outside the undo history. */
   private openNextSlice(): void {
+    clearTimeout(this.opening);
+    cancelFrame(this.openingFrame);
     this.opening = setTimeout(() => {
       if (this.destroyed) return;
       this.startWindow();
-      const slice = this.pending.slice(0, kSlice);
+      const slice = this.blocksOf(this.pending.slice(0, kSlice));
       this.pending = this.pending.slice(kSlice);
       const { state } = this.view;
       const tr = state.tr
@@ -562,6 +591,20 @@ export class ElementEditor {
     }
     return true;
   }
+}
+
+function cancelFrame(frame: number): void {
+  if (frame !== 0 && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(frame);
+}
+
+/** Whether every element has an id and no two share one, which leaves nothing to make unique. */
+function idsDistinct(elements: readonly Element[]): boolean {
+  const seen = new Set<string>();
+  for (const { id } of elements) {
+    if (typeof id !== 'string' || id === '' || seen.has(id)) return false;
+    seen.add(id);
+  }
+  return true;
 }
 
 /**

@@ -79,6 +79,8 @@ export class RenderWindow {
   private measured = false;
   /** Blocks whose height changed without a change of their text wait to be measured again. */
   private forgotten = false;
+  /** Blocks left out whose room above changes: their extent and the margin it was measured with. */
+  private shifted: { index: number; node: PmNode; extent: Extent; margin: number }[] = [];
   private frame = 0;
   private width = 0;
   /** The script's line height, once read. */
@@ -179,6 +181,7 @@ export class RenderWindow {
     } else if (docChanged || !this.marked) {
       this.mark();
     }
+    if (this.shifted.length > 0) this.shift();
     if ((docChanged || this.forgotten) && this.range && this.measured) this.measureArrivals();
     this.forgotten = false;
     // A script that grew past the length laid out whole (a long one being opened) gets its
@@ -194,10 +197,42 @@ export class RenderWindow {
    */
   forget(blocks: Iterable<number>): void {
     const doc = this.view.state.doc;
+    const dom = this.view.dom.children;
+    const inStep = dom.length === doc.childCount;
     for (const i of blocks) {
-      if (i >= 0 && i < doc.childCount) this.extents.delete(doc.child(i));
+      if (i < 0 || i >= doc.childCount) continue;
+      const node = doc.child(i);
+      const extent = this.extents.get(node);
+      this.extents.delete(node);
+      // A block left out keeps its lines; only the room above it changes, which its style
+      // tells without laying it out. The first page marks of a long script touch a block on
+      // every page, and laying all of those out again would take a long task of its own.
+      const block = inStep ? dom[i] : undefined;
+      if (extent && block?.hasAttribute(kOutAttribute)) {
+        const margin = plainMargin(block, dom[i - 1] ?? null, extent);
+        if (margin !== null) this.shifted.push({ index: i, node, extent, margin });
+      }
     }
     this.forgotten = true;
+  }
+
+  /** The blocks whose room above changed while left out take the room their style now gives. */
+  private shift(): void {
+    const doc = this.view.state.doc;
+    const dom = this.view.dom.children;
+    for (const { index, node, extent, margin } of this.shifted) {
+      const block = dom[index];
+      if (index >= doc.childCount || doc.child(index) !== node || !block) continue;
+      const now = parseFloat(getComputedStyle(block).marginTop);
+      if (!Number.isFinite(now)) continue;
+      this.extents.set(node, { advance: extent.advance - margin + now, gap: now });
+    }
+    this.shifted = [];
+    // The room of the blocks left out follows theirs.
+    if (this.range) {
+      const room = this.rules(doc, this.range);
+      if (this.style.textContent !== room) this.style.textContent = room;
+    }
   }
 
   destroy(): void {
@@ -445,6 +480,18 @@ export class RenderWindow {
     this.line = null;
     this.schedule();
   }
+}
+
+/**
+ * The top margin of a block left out when its measured gap is that margin alone (not
+ * collapsed with the block above, nor beside a float); null when the gap holds more.
+ */
+function plainMargin(block: Element, above: Element | null, extent: Extent): number | null {
+  const style = getComputedStyle(block);
+  if (style.float !== 'none') return null;
+  if (above && parseFloat(getComputedStyle(above).marginBottom) !== 0) return null;
+  const margin = parseFloat(style.marginTop);
+  return Number.isFinite(margin) && Math.abs(margin - extent.gap) < 0.5 ? margin : null;
 }
 
 function px(value: number): string {

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preac
 import { blankElements, newScriptId, openText as readOpenedText } from '../engine';
 import { backgroundEngine } from '../engine/background';
 import type { ScriptDocument } from '../engine/types';
+import { editorSchema } from '../editor/schema';
 import { scriptInAddress, showInAddress } from './address';
 import { onCommand } from '../host/commands';
 import { MessageDialog } from '../host/dialogs';
@@ -15,6 +16,7 @@ import { isEscapeHandled } from '../host/escape';
 import { Home } from './home';
 import { createScript, loadScript, migrateLegacy, writeSaved } from './library';
 import { installImportHandshake } from './open/importHandshake';
+import { SAMPLES } from './samples';
 import { kPulseDelay, sendPulse } from './online/pulse';
 import { pulsePlatform, serviceBase } from './online/service';
 import { checkShareLink } from './online/share';
@@ -50,6 +52,10 @@ type Route =
 
 /** The longest the background engine waits after start for an idle moment to be readied. */
 const kWarmBackgroundMs = 1000;
+/** What the background engine reads once at start to have its code running at full speed. */
+const kWarmUpText = SAMPLES.map((sample) => sample.source)
+  .join('\n')
+  .repeat(3);
 
 export interface Operations {
   openScript(id: string): void;
@@ -227,11 +233,22 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     });
     const stopUpdates = updates.start();
     // The background engine readies its module in the first idle moment after start, while
-    // the writer looks around, so the first import or save does not wait for it.
+    // the writer looks around, so the first import or save does not wait for it; the editor's
+    // schema is built then too, out of the way of the first script's opening.
+    const ready = () => {
+      const background = backgroundEngine();
+      editorSchema();
+      // The module's code runs at a fraction of its speed until it has run a while: reading
+      // the samples once there, the answer dropped, makes a long script's import take about
+      // half the time when it is the first thing the writer does.
+      background
+        ?.importText('warm-up.fountain', kWarmUpText, 'warm-up', new Date().toISOString())
+        .catch(() => undefined);
+    };
     const idle = typeof win.requestIdleCallback === 'function';
     const warm = idle
-      ? win.requestIdleCallback(() => backgroundEngine(), { timeout: kWarmBackgroundMs })
-      : win.setTimeout(() => backgroundEngine(), kWarmBackgroundMs);
+      ? win.requestIdleCallback(ready, { timeout: kWarmBackgroundMs })
+      : win.setTimeout(ready, kWarmBackgroundMs);
     const pulse = win.setTimeout(() => {
       const { theme, mode, layout } = openedWith.current;
       const fetchFn: typeof fetch = (...args) => win.fetch(...args);

@@ -39,10 +39,12 @@ function useHiddenSides() {
       if (element.scrollLeft + element.clientWidth < element.scrollWidth - 1) sides.push('end');
       element.dataset.more = sides.join(' ');
     };
-    mark();
     element.addEventListener('scroll', mark, { passive: true });
     const watch = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(mark);
-    watch?.observe(element);
+    // The observer's first report comes once the bar is laid out with the rest of the screen;
+    // reading its size here would lay out the whole screen before the script is on it.
+    if (watch) watch.observe(element);
+    else mark();
     return () => {
       element.removeEventListener('scroll', mark);
       watch?.disconnect();
