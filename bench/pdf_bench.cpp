@@ -48,7 +48,8 @@ void pdf_again_native(benchmark::State& state) {
     return;
   }
   Engine& engine = **created;
-  const PdfOptions options{script.title, script.title_page, false, true};
+  PdfOptions options{script.title, script.title_page, false, true};
+  options.remember = true;
   engine.layout(script.elements);
   benchmark::DoNotOptimize(make_pdf(engine, script.elements, options));
   std::size_t size = 0;

@@ -279,6 +279,8 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
     }
   }
   pdf_options.numbers = is_true(json, "numbers");
+  // The page exports the script it edits again and again.
+  pdf_options.remember = true;
   pdf_options.paper = paper_of(json);
   Script script = script_fields(json);
   script.title = pdf_options.title;

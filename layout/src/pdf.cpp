@@ -347,7 +347,7 @@ std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::strin
 
 std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptions& options) {
   PdfWriter writer(engine.shaper(), options.title, options.compress, options.paper,
-                   engine.pdf_cache_.get());
+                   options.remember ? engine.pdf_cache_.get() : nullptr);
   if (auto title_page = engine.title_page(options.title, options.title_page, options.paper)) {
     writer.add_page(*title_page);
   }

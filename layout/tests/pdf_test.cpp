@@ -425,7 +425,8 @@ TEST(PdfAgainTest, AFileAfterAnotherIsTheFileAFreshEngineWrites) {
     script.push_back({ElementType::Character, "AMMINI"});
     script.push_back({ElementType::Dialogue, "One more glass, and then we close for the night."});
   }
-  const PdfOptions options{.title = "Monsoon", .title_page = TitlePage{.credit = "by"}};
+  const PdfOptions options{
+      .title = "Monsoon", .title_page = TitlePage{.credit = "by"}, .remember = true};
   using Change = void (*)(ElementList&, PdfOptions&);
   const std::tuple<const char*, Change> changes[] = {
       {"letters typed at the end", [](ElementList& s, PdfOptions&) { s.back().text += "aaa"; }},
