@@ -94,8 +94,19 @@ try {
       true,
     );
   });
+  // Each export after the first follows a few letters typed at the end of the script, so
+  // the engine makes the file of a changed script rather than answering the last one again.
+  // The letters typed while it runs fall on the export dialog, not on the script.
+  const typeAtEnd = async () => {
+    await page.locator('.ProseMirror').focus();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('abc');
+  };
   const warm = [];
-  for (let i = 0; i < kTypedExports; i++) warm.push((await run({ typing: true })).ms);
+  for (let i = 0; i < kTypedExports; i++) {
+    await typeAtEnd();
+    warm.push((await run({ typing: true })).ms);
+  }
   const second = warm[0];
   warm.sort((a, b) => a - b);
   const samples = (await page.evaluate(() => window.__samples)).sort((a, b) => a - b);

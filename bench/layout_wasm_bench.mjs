@@ -109,6 +109,41 @@ console.log(
 );
 console.log(`  (${first.pages.length} pages; median processor time of ${times.length} runs)`);
 
+// The PDF export after the writer has typed at the end of the script: the module laid the
+// script out and made its PDF a moment before, and each run adds a letter to its last element.
+const script = JSON.parse(readFileSync(scriptPath, 'utf8'));
+const pdfOptions = JSON.stringify({
+  title: script.title ?? '',
+  titlePage: script.titlePage ?? null,
+});
+function pdf() {
+  const e = putText(JSON.stringify(elements));
+  const o = putText(pdfOptions);
+  const bytes = take(module._fennel_layout_pdf(created.engine, e, o));
+  module._free(e);
+  module._free(o);
+  return bytes;
+}
+pdf();
+const pdfTimes = [];
+const pdfUntil = performance.now() + 3000;
+while (pdfTimes.length < 10 || (performance.now() < pdfUntil && pdfTimes.length < 100)) {
+  elements[elements.length - 1].text += 'a';
+  layout();
+  const start = cpuMs();
+  pdf();
+  pdfTimes.push(cpuMs() - start);
+}
+pdfTimes.sort((a, b) => a - b);
+const pdfMedian = pdfTimes[Math.floor(pdfTimes.length / 2)];
+const pdfBudget = 25;
+console.log(
+  `${'PDF again after typing at the end, WebAssembly'.padEnd(44)} ${`${pdfMedian.toFixed(1)} ms`.padStart(14)} ${`under ${pdfBudget} ms`.padStart(14)}  ${pdfMedian < pdfBudget ? 'ok' : 'OVER BUDGET'}`,
+);
+console.log(
+  `  (median processor time of ${pdfTimes.length} runs, the layout between them not counted)`,
+);
+
 const starts = [];
 for (let i = 0; i < 7; i++) {
   const out = execFileSync(process.execPath, [

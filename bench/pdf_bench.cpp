@@ -37,6 +37,35 @@ void pdf_native(benchmark::State& state) {
 }
 BENCHMARK(pdf_native)->Name("PDF, native")->Unit(benchmark::kMillisecond);
 
+// The export after the writer has typed at the end of the script: the engine laid the
+// script out and made its PDF a moment before, and each run adds a letter to its last
+// element.
+void pdf_again_native(benchmark::State& state) {
+  Script script = generate_script();
+  Result<std::unique_ptr<Engine>> created = create_engine(font_folder_loader(FENNEL_FONT_DIR));
+  if (!created) {
+    state.SkipWithError(created.error().c_str());
+    return;
+  }
+  Engine& engine = **created;
+  PdfOptions options{script.title, script.title_page, false, true};
+  options.remember = true;
+  engine.layout(script.elements);
+  benchmark::DoNotOptimize(make_pdf(engine, script.elements, options));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    script.elements.back().text += 'a';
+    std::string bytes = make_pdf(engine, script.elements, options);
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(size);
+  set_budget(state, 10.0);
+}
+BENCHMARK(pdf_again_native)
+    ->Name("PDF again after typing at the end, native")
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef FENNEL_PROGRAM
 // The whole command, as a person runs it: start, read the fonts, shape every word, write.
 // The time is the child's: this process's own processor time stays near zero, so the

@@ -103,10 +103,10 @@ struct LayoutCall {
   LayoutOptions options;
 };
 
-LayoutCall layout_call(const char* elements, const char* options) {
+LayoutCall layout_call(ElementListReader& reader, const char* elements, const char* options) {
   const Json json = parse(options);
   LayoutCall call{script_fields(json), {}};
-  call.script.elements = read_element_list_json(elements);
+  call.script.elements = reader.read(elements);
   call.options = script_layout_options(
       call.script, LayoutOptions{is_true(json, "numbers"), paper_of(json)}, choice_of(json));
   if (call.script.scene_numbers_locked) {
@@ -120,6 +120,8 @@ LayoutCall layout_call(const char* elements, const char* options) {
 struct Handle {
   std::unique_ptr<Engine> engine;
   std::vector<FontKey> wanted;  // by the last call that answered an empty block
+  // Every call brings the whole element list; the last one read is kept for the next.
+  ElementListReader elements;
   // The last PDF made and the request it answered, word for word: a file is a function of
   // its request and the fonts, so exporting an unchanged script again answers it at once.
   std::string pdf_elements;
@@ -182,7 +184,7 @@ std::uint8_t* fennel_layout_create(const char* fonts, std::uint32_t fonts_size) 
     const std::optional<FontKey> key = font_key_from_file(file);
     if (key && font_loaded_on_demand(*key)) created.value()->add_font(*key, std::string(bytes));
   }
-  auto* handle = new Handle{std::move(*created), {}};
+  auto* handle = new Handle{std::move(*created)};
   return block(JsonWriter()
                    .begin_object()
                    .member("engine", static_cast<unsigned long long>(
@@ -220,7 +222,7 @@ void fennel_layout_add_font(fennel::Handle* handle, const char* name, const char
 std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
                                    const char* options) {
   using namespace fennel;
-  const LayoutCall call = layout_call(elements, options);
+  const LayoutCall call = layout_call(handle->elements, elements, options);
   if (waits_for_fonts(*handle, call.script.elements)) return waiting_for_fonts();
   return block(layout_to_json(handle->engine->layout(call.script.elements, call.options)));
 }
@@ -229,7 +231,7 @@ std::uint8_t* fennel_layout_layout(fennel::Handle* handle, const char* elements,
 std::uint8_t* fennel_layout_lock_pages(fennel::Handle* handle, const char* elements,
                                        const char* options) {
   using namespace fennel;
-  const LayoutCall call = layout_call(elements, options);
+  const LayoutCall call = layout_call(handle->elements, elements, options);
   if (waits_for_fonts(*handle, call.script.elements)) return waiting_for_fonts();
   const LayoutResult result = handle->engine->layout(call.script.elements, call.options);
   return block(locked_pages_json(lock_pages(call.script.elements, result)));
@@ -242,7 +244,7 @@ std::uint8_t* fennel_layout_lock_pages(fennel::Handle* handle, const char* eleme
 std::uint8_t* fennel_layout_paginate(fennel::Handle* handle, const char* elements,
                                      const char* options) {
   using namespace fennel;
-  const LayoutCall call = layout_call(elements, options);
+  const LayoutCall call = layout_call(handle->elements, elements, options);
   const ElementList& list = call.script.elements;
   if (waits_for_fonts(*handle, list)) return waiting_for_fonts();
   const LayoutResult result = handle->engine->layout(list, call.options);
@@ -277,11 +279,13 @@ std::uint8_t* fennel_layout_pdf(fennel::Handle* handle, const char* elements, co
     }
   }
   pdf_options.numbers = is_true(json, "numbers");
+  // The page exports the script it edits again and again.
+  pdf_options.remember = true;
   pdf_options.paper = paper_of(json);
   Script script = script_fields(json);
   script.title = pdf_options.title;
   script.title_page = pdf_options.title_page;
-  script.elements = read_element_list_json(elements);
+  script.elements = handle->elements.read(elements);
   pdf_options = script_pdf_options(script, std::move(pdf_options), choice_of(json));
   ElementList numbered;
   const ElementList& list = printed_script_elements(script, numbered);

@@ -561,4 +561,124 @@ std::optional<std::string> normalize_json(std::string_view text) {
   return json::stringify(*value);
 }
 
+namespace {
+
+bool is_json_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Items nest far less deeply in an element list; a list that nests deeper is read whole.
+constexpr int kMaxItemDepth = 32;
+
+// Where each item of the JSON array `text` lies, found without reading the items: between
+// the separators, trimmed. Nothing when the text is not an array in this plain form, so
+// that it is read whole; an item that is not valid JSON is found when it is read.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> array_items(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> items;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  const auto skip_space = [&] {
+    while (i < n && is_json_space(text[i])) ++i;
+  };
+  skip_space();
+  if (i == n || text[i] != '[') return std::nullopt;
+  ++i;
+  skip_space();
+  if (i < n && text[i] == ']') {
+    ++i;
+  } else {
+    for (;;) {
+      skip_space();
+      // An item read alone may begin with a byte order mark; one inside an array may not.
+      if (i == n || text[i] == '\xEF') return std::nullopt;
+      const std::size_t begin = i;
+      int depth = 0;
+      for (; i < n; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+          for (++i; i < n && text[i] != '"'; ++i) {
+            if (text[i] == '\\') ++i;
+          }
+          if (i >= n) return std::nullopt;
+        } else if (c == '{' || c == '[') {
+          if (++depth > kMaxItemDepth) return std::nullopt;
+        } else if (c == '}' || c == ']') {
+          if (depth == 0) break;
+          --depth;
+        } else if (c == ',' && depth == 0) {
+          break;
+        }
+      }
+      if (i == n) return std::nullopt;
+      std::size_t end = i;
+      while (end > begin && is_json_space(text[end - 1])) --end;
+      if (end == begin) return std::nullopt;
+      items.emplace_back(begin, end - begin);
+      if (text[i++] == ',') continue;
+      if (text[i - 1] != ']') return std::nullopt;
+      break;
+    }
+  }
+  skip_space();
+  if (i != n) return std::nullopt;
+  return items;
+}
+
+}  // namespace
+
+void ElementListReader::forget() {
+  text_.clear();
+  spans_.clear();
+  items_.clear();
+}
+
+ElementList ElementListReader::read(std::string_view json) {
+  const auto found = array_items(json);
+  if (!found) {
+    forget();
+    return read_element_list_json(json);
+  }
+  std::vector<Span> spans;
+  spans.reserve(found->size());
+  for (const auto& [begin, size] : *found) spans.push_back({begin, size});
+  const std::string_view last(text_);
+  const auto same = [&](std::size_t item, std::size_t last_item) {
+    return json.substr(spans[item].begin, spans[item].size) ==
+           last.substr(spans_[last_item].begin, spans_[last_item].size);
+  };
+  const std::size_t count = spans.size();
+  const std::size_t last_count = spans_.size();
+  std::size_t front = 0;
+  while (front < count && front < last_count && same(front, front)) ++front;
+  std::size_t back = 0;
+  while (front + back < count && front + back < last_count &&
+         same(count - 1 - back, last_count - 1 - back)) {
+    ++back;
+  }
+  std::vector<std::optional<Element>> items;
+  items.reserve(count);
+  for (std::size_t i = 0; i < front; ++i) items.push_back(std::move(items_[i]));
+  for (std::size_t i = front; i < count - back; ++i) {
+    const std::optional<json::Value> value =
+        json::parse(json.substr(spans[i].begin, spans[i].size));
+    // One item that is not JSON makes the whole text none, which reads as no elements.
+    if (!value) {
+      forget();
+      return read_element_list_json(json);
+    }
+    items.push_back(json::element_from(*value));
+  }
+  for (std::size_t i = last_count - back; i < last_count; ++i)
+    items.push_back(std::move(items_[i]));
+  text_.assign(json);
+  spans_ = std::move(spans);
+  items_ = std::move(items);
+  ElementList elements;
+  elements.reserve(items_.size());
+  for (const auto& item : items_) {
+    if (item) elements.push_back(*item);
+  }
+  return elements;
+}
+
 }  // namespace fennel

@@ -258,5 +258,51 @@ TEST(JsonShapes, Versions) {
   EXPECT_EQ(versions_json(read_versions_json(json)), json);
 }
 
+// A reader that has read lists before answers every list as reading it afresh does,
+// whatever changed since the last one: edits, inserted and removed items, items that are
+// no element, text that is no JSON, and forms it does not take apart itself.
+TEST(JsonShapes, ListReadAfterAnotherIsReadAsAfresh) {
+  const std::string heading =
+      R"({"type":"scene_heading","text":"INT. STALL - NIGHT","number":"4A"})";
+  const std::string action = R"({"type":"action","text":"Rain \"drums\" },{ on the tin\\"})";
+  const std::string cue = R"({"type":"character","text":"AMMINI","dual":true,"id":"c1"})";
+  const std::string line = R"({"type":"dialogue","text":"One more glass.","lang":"ml"})";
+  auto list = [](std::initializer_list<std::string> items) {
+    std::string out = "[";
+    for (const std::string& item : items) out += (out.size() > 1 ? "," : "") + item;
+    return out + "]";
+  };
+  std::string deep = R"({"type":"action","text":"deep","x":)";
+  for (int i = 0; i < 40; ++i) deep += '[';
+  for (int i = 0; i < 40; ++i) deep += ']';
+  deep += '}';
+  const std::string texts[] = {
+      list({heading, action, cue, line}),
+      list({heading, action, cue, R"({"type":"dialogue","text":"One more glass.a"})"}),
+      list({heading, action, action, cue, R"({"type":"dialogue","text":"One more glass.a"})"}),
+      list({action, cue, R"({"type":"dialogue","text":"One more glass.a"})"}),
+      list({action, "42", R"({"type":"nonsense"})", cue}),
+      list({action, R"({"type":"action","text":"x")", cue}),
+      list({heading, action, cue, line}),
+      "\n[ " + heading + " ,\n\t" + action + "\r\n, " + cue + " ]\n",
+      list({heading, action, cue, line}) + ",",
+      list({heading, action, cue, line}),
+      "\xEF\xBB\xBF" + list({heading, action, cue, line}),
+      list({heading, deep, cue, line}),
+      list({heading, R"({"type":"action","text":"x"]})", line}),
+      list({heading, action, cue, line, ""}),
+      "[]",
+      R"({"type":"action","text":"x"})",
+      list({cue, cue, cue}),
+      list({cue, cue}),
+  };
+  ElementListReader reader;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(element_list_json(reader.read(text)),
+              element_list_json(read_element_list_json(text)));
+  }
+}
+
 }  // namespace
 }  // namespace fennel

@@ -2,13 +2,15 @@
 
 #include "blocks.h"
 #include "paginator.h"
+#include "pdf_cache.h"
 
 namespace fennel {
 
 Engine::Engine(Shaper shaper, FontLoader load_font)
     : shaper_(std::move(shaper)),
       load_font_(std::move(load_font)),
-      wrap_cache_(std::make_unique<detail::WrapCache>()) {}
+      wrap_cache_(std::make_unique<detail::WrapCache>()),
+      pdf_cache_(std::make_unique<detail::PdfCache>()) {}
 Engine::~Engine() = default;
 Engine::Engine(Engine&&) noexcept = default;
 Engine& Engine::operator=(Engine&&) noexcept = default;

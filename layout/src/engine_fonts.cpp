@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "fennel/engine.h"
+#include "pdf_cache.h"
 
 namespace fennel {
 
@@ -29,6 +30,7 @@ std::vector<FontKey> Engine::fonts_wanted(const ElementList& elements, std::stri
 
 void Engine::add_font(FontKey key, std::optional<std::string> bytes) {
   shaper_.add_font(key, bytes ? Font::load(key, std::move(*bytes)) : std::nullopt);
+  pdf_cache_->clear();
 }
 
 void Engine::load_wanted_fonts(const ElementList& elements, std::string_view title,

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "pdf_cache.h"
 #include "pdf_content.h"
 #include "pdf_fonts.h"
 #include "pdf_syntax.h"
@@ -142,10 +143,22 @@ std::string subset_tag(const Font& font, const std::vector<std::uint32_t>& glyph
   return tag;
 }
 
+// The font's program cut down to `glyphs`; empty when the subsetter failed. The last
+// one made for each font is kept, as most exports draw the same glyphs as the one before.
+std::string subset_program(const Font& font, const std::vector<std::uint32_t>& glyphs,
+                           detail::PdfCache* cache) {
+  if (cache == nullptr) return font.subset(glyphs);
+  std::optional<detail::PdfCache::Subset>& kept =
+      cache->subsets[static_cast<std::size_t>(font.key())];
+  if (!kept || kept->glyphs != glyphs) kept = detail::PdfCache::Subset{glyphs, font.subset(glyphs)};
+  return kept->program;
+}
+
 // Writes the font's five objects, numbered from `m`.
-void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m) {
+void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m,
+                detail::PdfCache* cache) {
   const std::vector<std::uint32_t> glyphs = usage.glyphs();
-  std::string program = font.subset(glyphs);
+  std::string program = subset_program(font, glyphs, cache);
   std::string name(font_pdf_name(font.key()));
   // Should the subsetter fail, the whole font still draws the page.
   if (program.empty()) {
@@ -184,11 +197,14 @@ void write_font(PdfFile& file, const Font& font, const GlyphUsage& usage, int m)
 
 // Writes a PDF a page at a time: each page is drawn, compressed and written as it comes,
 // then forgotten. The fonts list the glyphs drawn, so they and the resources every page
-// shares are written last.
+// shares are written last. With a cache, a page drawn exactly as one of the last file's
+// takes that page's stream and glyphs instead of being drawn and compressed again.
 class PdfWriter {
  public:
-  PdfWriter(Shaper& shaper, std::string_view title, bool compress, Paper paper)
-      : shaper_(shaper), size_(paper_geometry(paper).page) {
+  PdfWriter(Shaper& shaper, std::string_view title, bool compress, Paper paper,
+            detail::PdfCache* cache = nullptr)
+      : shaper_(shaper), size_(paper_geometry(paper).page), compress_(compress), cache_(cache) {
+    if (cache_ != nullptr) ++cache_->generation;
     auto space_word = shaper.word(" ");
     // A font without a space glyph still separates words, with its missing-glyph box.
     space_ = space_word->glyphs.empty() ? Glyph{FontKey::Latin, 0, shaper.space()}
@@ -208,18 +224,80 @@ class PdfWriter {
   }
 
   void add_page(const Page& page) {
+    if (cache_ == nullptr) {
+      draw(page, usage_);
+      write_page(stream_, compressed_);
+      return;
+    }
+    const std::uint64_t hash = drawn_page_hash(page, size_.height, compress_);
+    if (const detail::PdfCache::Entry* kept = cache_->find(hash, page, size_.height, compress_)) {
+      record(kept->glyphs);
+      write_page(kept->stream, kept->compressed);
+      return;
+    }
+    // The page's glyphs are gathered apart, to be kept with its stream.
+    FontUsage page_usage;
+    draw(page, page_usage);
+    detail::PdfCache::Entry entry{drawn_page(page, size_.height, compress_),
+                                  std::string(stream_),
+                                  compressed_,
+                                  {},
+                                  cache_->generation};
+    for (std::size_t font = 0; font < kFontCount; ++font) {
+      for (std::uint32_t gid : page_usage[font].glyphs()) {
+        entry.glyphs[font].push_back({gid, page_usage[font].code_point(gid)});
+      }
+    }
+    record(entry.glyphs);
+    write_page(stream_, compressed_);
+    // A page the compressor had no memory for is not kept: the next file may compress it.
+    if (compressed_ == compress_) cache_->pages.emplace(hash, std::move(entry));
+  }
+
+  std::string finish() && {
+    std::vector<std::pair<FontKey, int>> fonts;
+    for (FontKey key : kFontKeys) {
+      const GlyphUsage& usage = usage_[static_cast<std::size_t>(key)];
+      if (usage.empty()) continue;
+      const int first = file_.reserve();
+      for (int more = 1; more < 5; ++more) file_.reserve();
+      write_font(file_, shaper_.font(key), usage, first, cache_);
+      fonts.emplace_back(key, first);
+    }
+    file_.object(resources_, font_resources(fonts));
+    file_.object(pages_, "<< /Type /Pages /Count " + std::to_string(page_count_) + " /Kids [" +
+                             kids_ + "] >>");
+    if (cache_ != nullptr) cache_->sweep();
+    return std::move(file_).finish();
+  }
+
+ private:
+  // Draws the page into `content_`, recording its glyphs in `usage`, and sets `stream_` to
+  // what the file holds of it.
+  void draw(const Page& page, FontUsage& usage) {
     // The page's text and its compressed form reuse the buffers of the pages before.
     content_.clear();
-    append_page_content(page, size_.height, shaper_, space_, usage_, content_);
-    std::string_view stream = content_;
-    bool compressed = false;
+    append_page_content(page, size_.height, shaper_, space_, usage, content_);
+    stream_ = content_;
+    compressed_ = false;
     // Without memory for the compressor the page is still written, uncompressed.
     if (deflater_) {
       if (auto packed = deflater_->deflate(content_)) {
-        stream = *packed;
-        compressed = true;
+        stream_ = *packed;
+        compressed_ = true;
       }
     }
+  }
+
+  // A glyph's first code point in the file is its first on the first page that gives one,
+  // so adding each page's glyphs in page order records what drawing them in order does.
+  void record(const PageGlyphs& glyphs) {
+    for (std::size_t font = 0; font < kFontCount; ++font) {
+      for (const DrawnGlyph& glyph : glyphs[font]) usage_[font].record(glyph.gid, glyph.cp);
+    }
+  }
+
+  void write_page(std::string_view stream, bool compressed) {
     const int object = file_.reserve();
     const int contents = file_.reserve();
     if (!kids_.empty()) kids_ += ' ';
@@ -236,25 +314,14 @@ class PdfWriter {
     file_.object(contents, dict_, stream);
   }
 
-  std::string finish() && {
-    std::vector<std::pair<FontKey, int>> fonts;
-    for (FontKey key : kFontKeys) {
-      const GlyphUsage& usage = usage_[static_cast<std::size_t>(key)];
-      if (usage.empty()) continue;
-      const int first = file_.reserve();
-      for (int more = 1; more < 5; ++more) file_.reserve();
-      write_font(file_, shaper_.font(key), usage, first);
-      fonts.emplace_back(key, first);
-    }
-    file_.object(resources_, font_resources(fonts));
-    file_.object(pages_, "<< /Type /Pages /Count " + std::to_string(page_count_) + " /Kids [" +
-                             kids_ + "] >>");
-    return std::move(file_).finish();
-  }
-
- private:
   Shaper& shaper_;
   PageSize size_;
+  bool compress_;
+  detail::PdfCache* cache_;
+  // The last page drawn as the file holds it: a view of `content_` or of the compressor's
+  // buffer.
+  std::string_view stream_;
+  bool compressed_ = false;
   Glyph space_;
   std::optional<Deflater> deflater_;
   // What every page's dictionary says between "/Parent " and its contents' number.
@@ -279,7 +346,8 @@ std::string write_pdf(const std::vector<Page>& pages, Shaper& shaper, std::strin
 }
 
 std::string make_pdf(Engine& engine, const ElementList& elements, const PdfOptions& options) {
-  PdfWriter writer(engine.shaper(), options.title, options.compress, options.paper);
+  PdfWriter writer(engine.shaper(), options.title, options.compress, options.paper,
+                   options.remember ? engine.pdf_cache_.get() : nullptr);
   if (auto title_page = engine.title_page(options.title, options.title_page, options.paper)) {
     writer.add_page(*title_page);
   }

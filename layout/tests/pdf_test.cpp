@@ -410,5 +410,60 @@ TEST_F(PdfTest, DrawsGlyphsByOperator) {
   EXPECT_TRUE(usage[1].empty());
 }
 
+// An engine that wrote a file before reuses what did not change; the next file must still
+// be the one an engine that never wrote one makes, whatever changed in between.
+TEST(PdfAgainTest, AFileAfterAnotherIsTheFileAFreshEngineWrites) {
+  auto make_engine = [] {
+    auto created = create_engine(font_folder_loader(FENNEL_FONT_DIR));
+    EXPECT_TRUE(created) << created.error();
+    return std::move(*created);
+  };
+  ElementList script;
+  for (int scene = 0; scene < 12; ++scene) {
+    script.push_back({ElementType::SceneHeading, "INT. TEA STALL - NIGHT"});
+    script.push_back({ElementType::Action, "Steam rises off the glasses. Rain drums on the tin."});
+    script.push_back({ElementType::Character, "AMMINI"});
+    script.push_back({ElementType::Dialogue, "One more glass, and then we close for the night."});
+  }
+  const PdfOptions options{
+      .title = "Monsoon", .title_page = TitlePage{.credit = "by"}, .remember = true};
+  using Change = void (*)(ElementList&, PdfOptions&);
+  const std::tuple<const char*, Change> changes[] = {
+      {"letters typed at the end", [](ElementList& s, PdfOptions&) { s.back().text += "aaa"; }},
+      {"a paragraph before every page",
+       [](ElementList& s, PdfOptions&) {
+         s.insert(s.begin(), {ElementType::Action, "Thunder, far off."});
+       }},
+      {"a word in the middle",
+       [](ElementList& s, PdfOptions&) {
+         s[21].text = "Steam rises off the kettles. Rain drums on the tin.";
+       }},
+      {"glyphs no page drew before",
+       [](ElementList& s, PdfOptions&) { s.back().text += " \u00E9t\u00E9 \u0D2E\u0D34"; }},
+      {"a script whose font is loaded when needed",
+       [](ElementList& s, PdfOptions&) {
+         s.back().text += " \u0928\u092E\u0938\u094D\u0924\u0947";
+       }},
+      {"uncompressed", [](ElementList&, PdfOptions& o) { o.compress = false; }},
+      {"scene numbers", [](ElementList&, PdfOptions& o) { o.numbers = true; }},
+      {"A4", [](ElementList&, PdfOptions& o) { o.paper = Paper::A4; }},
+      {"the title", [](ElementList&, PdfOptions& o) { o.title = "Monsoon Night"; }},
+      {"nothing", [](ElementList&, PdfOptions&) {}},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    auto engine = make_engine();
+    const std::string first = make_pdf(*engine, script, options);
+    ElementList changed_script = script;
+    PdfOptions changed_options = options;
+    change(changed_script, changed_options);
+    const std::string again = make_pdf(*engine, changed_script, changed_options);
+    EXPECT_EQ(again == first, std::string_view(what) == "nothing");
+    EXPECT_EQ(again, make_pdf(*make_engine(), changed_script, changed_options));
+    // And back: the pages of the first file are no longer all the engine keeps.
+    EXPECT_EQ(make_pdf(*engine, script, options), first);
+  }
+}
+
 }  // namespace
 }  // namespace fennel

@@ -83,6 +83,27 @@ std::string locked_pages_json(const std::vector<LockedPage>& pages);
 std::string element_list_json(const ElementList& elements);
 ElementList read_element_list_json(std::string_view json);
 
+// Reads element lists as read_element_list_json does, one after another: the items whose
+// text is the same as an item of the last list read, from its start or from its end, are
+// taken from that list instead of being read again. The page sends a whole script on every
+// call, and between two calls only the elements edited meanwhile differ. Holds the last
+// list and its text.
+class ElementListReader {
+ public:
+  ElementList read(std::string_view json);
+
+ private:
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+  };
+  void forget();
+
+  std::string text_;
+  std::vector<Span> spans_;                    // of each item in `text_`
+  std::vector<std::optional<Element>> items_;  // nothing for an item that is no element
+};
+
 // JavaScript's JSON.stringify of the given JSON text (parsed first): numbers,
 // escaping and the order of integer-like keys as JavaScript writes them.
 // Invalid JSON gives nothing.

@@ -97,7 +97,10 @@ FontLoader font_folder_loader(std::string folder);
 
 namespace detail {
 struct WrapCache;
-}
+struct PdfCache;
+}  // namespace detail
+
+struct PdfOptions;
 
 class Engine {
  public:
@@ -138,12 +141,18 @@ class Engine {
  private:
   void load_wanted_fonts(const ElementList& elements, std::string_view title,
                          const std::optional<TitlePage>& page);
+  // The PDF writer keeps the pages it drew in the engine (see pdf.h).
+  friend std::string make_pdf(Engine& engine, const ElementList& elements,
+                              const PdfOptions& options);
 
   Shaper shaper_;
   FontLoader load_font_;
   // The wrapped lines of each paragraph of the last layout, so an edit re-wraps only
   // the paragraphs it touched.
   std::unique_ptr<detail::WrapCache> wrap_cache_;
+  // The content streams and font subsets of the last PDF, for the next one; dropped when
+  // the fonts change.
+  std::unique_ptr<detail::PdfCache> pdf_cache_;
 };
 
 // Where an engine gets the fonts loaded on demand: from the loader it was made with, or

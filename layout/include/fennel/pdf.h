@@ -23,6 +23,10 @@ struct PdfOptions {
   std::vector<LockedPage> locked_pages;
   // Told the number of each script page (1, 2, …) once it is laid out, for a progress line.
   std::function<void(int)> on_page;
+  // Keep the pages drawn and the font subsets in the engine for the next file, which then
+  // draws and compresses only the pages that differ. For an editor that exports the same
+  // script again and again; a file made once does without the memory it holds.
+  bool remember = false;
 };
 
 // Lays the elements out, puts the title page (when one is made) in front of the script

@@ -196,6 +196,33 @@ describe('createEngine', () => {
     }
   });
 
+  it('writes a long script edited between exports as a fresh engine does', async () => {
+    const beats = Array.from({ length: 150 }, (_, i) => ({
+      type: 'action' as const,
+      text: `Rain on the roof, beat ${i}.`,
+    }));
+    const typed = (elements: typeof beats, at: number, letters: string) =>
+      elements.map((element, i) =>
+        i === at ? { ...element, text: element.text + letters } : element,
+      );
+    // Typing at the end, then in the middle (every later page moves), with the editor's
+    // pagination between exports.
+    const edits = [typed(beats, 149, 'a'), typed(typed(beats, 149, 'a'), 40, ' Thunder, far off.')];
+    await engine.pdf(beats, { title: 'Monsoon' });
+    for (const elements of edits) {
+      await engine.paginate(elements);
+      const again = Buffer.from(await engine.pdf(elements, { title: 'Monsoon' }));
+      const fresh = await createEngine(loadFont, inProcessChannel(loadModule));
+      try {
+        expect(again.equals(Buffer.from(await fresh.pdf(elements, { title: 'Monsoon' })))).toBe(
+          true,
+        );
+      } finally {
+        fresh.close();
+      }
+    }
+  });
+
   it('tells each script page as a PDF lays it out, before the file is done', async () => {
     const elements = Array.from({ length: 120 }, (_, i) => ({
       type: 'action' as const,

@@ -19,4 +19,22 @@ const module = createLayoutModule({ locateFile: () => wasmUrl }) as Promise<Layo
 module.catch(() => undefined);
 const service = new LayoutService(() => module);
 
-answerRequests<Call>(self, (call, onProgress) => service.handle(call, onProgress));
+/**
+ * A PDF tells every page it lays out, over a hundred for a feature script within a few tens
+ * of milliseconds, and each would cross to the page's thread as a message of its own. The
+ * status line shows a page at most every tenth of a second, so the first page is told at once
+ * and the rest at most this often.
+ */
+const kProgressMs = 50;
+
+function everyFewPages(onProgress: (page: number) => void): (page: number) => void {
+  let toldAt = -Infinity;
+  return (page) => {
+    const now = performance.now();
+    if (now - toldAt < kProgressMs) return;
+    toldAt = now;
+    onProgress(page);
+  };
+}
+
+answerRequests<Call>(self, (call, onProgress) => service.handle(call, everyFewPages(onProgress)));
