@@ -96,11 +96,12 @@ try {
   });
   // Each export after the first follows a few letters typed at the end of the script, so
   // the engine makes the file of a changed script rather than answering the last one again.
-  // The letters typed while it runs fall on the export dialog, not on the script.
+  // The letters typed while it runs fall on the export dialog, not on the script. These are
+  // not the probed key, so the jump to the end and the letters after it are not sampled.
   const typeAtEnd = async () => {
     await page.locator('.ProseMirror').focus();
     await page.keyboard.press('Control+End');
-    await page.keyboard.type('abc');
+    await page.keyboard.type('bcd');
   };
   const warm = [];
   for (let i = 0; i < kTypedExports; i++) {
