@@ -450,7 +450,8 @@ const row = (name, value, budget = '') =>
   console.log(`${name.padEnd(52)} ${value.padStart(18)}   ${budget}`);
 const pair = (m) => `${m.median.toFixed(2)} / ${m.p95.toFixed(2)} ms`;
 
-// FENNEL_BENCH_ONLY=edits runs the opening and editing rows alone, =open the opening rows.
+// FENNEL_BENCH_ONLY=edits runs the opening and editing rows alone, =open the opening rows,
+// =keys the keystroke rows.
 const only = process.env.FENNEL_BENCH_ONLY;
 const editsOnly = only === 'edits' || only === 'open';
 if (!editsOnly) {
@@ -474,6 +475,7 @@ if (!editsOnly) {
   row('at the display frame rate, median / p95', pair(paced));
   row('  floor: an empty editable page, median / p95', pair(floor));
 }
+if (only === 'keys') process.exit(0);
 const opened = await opening(kUnpacedFrames);
 console.log('\nopening the reference script (Chromium)');
 for (const [how, m] of [
