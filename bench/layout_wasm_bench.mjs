@@ -91,23 +91,31 @@ const cpuMs = () => {
   const { user, system } = process.cpuUsage();
   return (user + system) / 1000;
 };
-const times = [];
-const until = performance.now() + 3000;
-while (times.length < 10 || (performance.now() < until && times.length < 200)) {
-  const start = cpuMs();
-  layout();
-  times.push(cpuMs() - start);
-}
-times.sort((a, b) => a - b);
-const median = times[Math.floor(times.length / 2)];
 
-const budget = 15;
-const name = 'layout, warm (words cached), WebAssembly';
-const time = median < 10 ? `${median.toFixed(3)} ms` : `${median.toFixed(1)} ms`;
-console.log(
-  `${name.padEnd(44)} ${time.padStart(14)} ${`under ${budget} ms`.padStart(14)}  ${median < budget ? 'ok' : 'OVER BUDGET'}`,
-);
-console.log(`  (${first.pages.length} pages; median processor time of ${times.length} runs)`);
+/** The median processor time of `run`: at least 10 runs, more for up to 3 s, at most `most`. */
+function medianCpu(run, most, before = () => {}) {
+  const times = [];
+  const until = performance.now() + 3000;
+  while (times.length < 10 || (performance.now() < until && times.length < most)) {
+    before();
+    const start = cpuMs();
+    run();
+    times.push(cpuMs() - start);
+  }
+  times.sort((a, b) => a - b);
+  return { median: times[Math.floor(times.length / 2)], runs: times.length };
+}
+
+function row(name, median, budget) {
+  const time = median < 10 ? `${median.toFixed(3)} ms` : `${median.toFixed(1)} ms`;
+  console.log(
+    `${name.padEnd(44)} ${time.padStart(14)} ${`under ${budget} ms`.padStart(14)}  ${median < budget ? 'ok' : 'OVER BUDGET'}`,
+  );
+}
+
+const warm = medianCpu(layout, 200);
+row('layout, warm (words cached), WebAssembly', warm.median, 15);
+console.log(`  (${first.pages.length} pages; median processor time of ${warm.runs} runs)`);
 
 // The PDF export after the writer has typed at the end of the script: the module laid the
 // script out and made its PDF a moment before, and each run adds a letter to its last element.
@@ -125,24 +133,12 @@ function pdf() {
   return bytes;
 }
 pdf();
-const pdfTimes = [];
-const pdfUntil = performance.now() + 3000;
-while (pdfTimes.length < 10 || (performance.now() < pdfUntil && pdfTimes.length < 100)) {
+const again = medianCpu(pdf, 100, () => {
   elements[elements.length - 1].text += 'a';
   layout();
-  const start = cpuMs();
-  pdf();
-  pdfTimes.push(cpuMs() - start);
-}
-pdfTimes.sort((a, b) => a - b);
-const pdfMedian = pdfTimes[Math.floor(pdfTimes.length / 2)];
-const pdfBudget = 25;
-console.log(
-  `${'PDF again after typing at the end, WebAssembly'.padEnd(44)} ${`${pdfMedian.toFixed(1)} ms`.padStart(14)} ${`under ${pdfBudget} ms`.padStart(14)}  ${pdfMedian < pdfBudget ? 'ok' : 'OVER BUDGET'}`,
-);
-console.log(
-  `  (median processor time of ${pdfTimes.length} runs, the layout between them not counted)`,
-);
+});
+row('PDF again after typing at the end, WebAssembly', again.median, 25);
+console.log(`  (median processor time of ${again.runs} runs, the layout between them not counted)`);
 
 const starts = [];
 for (let i = 0; i < 7; i++) {

@@ -11,6 +11,7 @@
  * the elements that remain once those are left out, and the engine is asked about those alone.
  */
 import { scriptOutline } from '../engine';
+import { changedRun } from '../engine/listDelta';
 import type { Element, OutlineEntry } from '../engine/types';
 
 /** A superset of the characters any mark is made of. */
@@ -26,27 +27,6 @@ export function playsNoPart(element: Element): boolean {
     bystanders.set(element, answer);
   }
   return answer;
-}
-
-/** The run an edit replaced: [from, oldTo) of the old list became [from, newTo) of the new. */
-export interface ChangedRun {
-  from: number;
-  oldTo: number;
-  newTo: number;
-}
-
-/** The smallest run outside which both lists hold the very same element records. */
-export function changedRun(before: readonly Element[], after: readonly Element[]): ChangedRun {
-  const shorter = Math.min(before.length, after.length);
-  let from = 0;
-  while (from < shorter && before[from] === after[from]) from++;
-  let oldTo = before.length;
-  let newTo = after.length;
-  while (oldTo > from && newTo > from && before[oldTo - 1] === after[newTo - 1]) {
-    oldTo--;
-    newTo--;
-  }
-  return { from, oldTo, newTo };
 }
 
 function allPlayNoPart(list: readonly Element[], from: number, to: number): boolean {

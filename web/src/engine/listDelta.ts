@@ -12,6 +12,27 @@
  * the whole list again.
  */
 
+/** The run an edit replaced: [from, oldTo) of the old list became [from, newTo) of the new. */
+export interface ChangedRun {
+  from: number;
+  oldTo: number;
+  newTo: number;
+}
+
+/** The smallest run outside which both lists hold the very same items. */
+export function changedRun<T>(before: readonly T[], after: readonly T[]): ChangedRun {
+  const shorter = Math.min(before.length, after.length);
+  let from = 0;
+  while (from < shorter && before[from] === after[from]) from++;
+  let oldTo = before.length;
+  let newTo = after.length;
+  while (oldTo > from && newTo > from && before[oldTo - 1] === after[newTo - 1]) {
+    oldTo--;
+    newTo--;
+  }
+  return { from, oldTo, newTo };
+}
+
 export type ListDelta<T> =
   | { version: number; whole: readonly T[] }
   | {
@@ -43,22 +64,13 @@ export function listSender<T>(): ListSender<T> {
       last = list;
       version++;
       if (previous === null) return { version, whole: list };
-      const shorter = Math.min(previous.length, list.length);
-      let start = 0;
-      while (start < shorter && previous[start] === list[start]) start++;
-      let end = 0;
-      while (
-        end < shorter - start &&
-        previous[previous.length - 1 - end] === list[list.length - 1 - end]
-      ) {
-        end++;
-      }
+      const { from, oldTo, newTo } = changedRun(previous, list);
       return {
         version,
         base: version - 1,
-        start,
-        removed: previous.length - end - start,
-        inserted: list.slice(start, list.length - end),
+        start: from,
+        removed: oldTo - from,
+        inserted: list.slice(from, newTo),
       };
     },
     reset() {
