@@ -35,6 +35,8 @@ async function openLong(options) {
   const { page } = opened;
   await openFountain(page, 'long.fountain', longScript(options));
   await page.waitForFunction(() => document.activeElement?.classList.contains('ProseMirror'));
+  // A long script is drawn in slices after its first page; the status line says so until done.
+  await page.waitForFunction(() => !document.querySelector('[data-status="opening"]'));
   const [{ id }] = await library(page);
   return { ...opened, id };
 }
