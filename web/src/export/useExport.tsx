@@ -4,7 +4,7 @@
  * application) show the dialog, Export runs the
  * export in the background, and a PDF's message appears in a message dialog.
  */
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { onCommand } from '../host/commands';
 import { MessageDialog } from '../host/dialogs';
 import { shellBridge } from '../host/shell';
@@ -12,12 +12,12 @@ import { fileNameStem } from '../engine';
 import { errorText } from '../engine/errorText';
 import { ExportDialog } from './exportDialog';
 import { exportScript, type ExportInput, type PdfStep } from './exportScript';
-import { choosesDestination, saveSetting } from './save';
+import { choosesDestination, saveSetting, type SaveSetting } from './save';
+import { useLive, useLiveValue, type Live } from '../host/live';
 
 /**
- * The worker reports each page it lays out, and each report the status line shows re-renders
- * the screen: a long script's pages are shown at most this often, so the page's thread stays
- * free to take the PDF when it comes.
+ * The worker reports each page it lays out: a long script's pages are shown at most this often,
+ * so the page's thread stays free to take the PDF when it comes.
  */
 const kPageProgressMs = 100;
 
@@ -48,40 +48,30 @@ export function pdfStepText(
   }
 }
 
-export function useExport(input: () => ExportInput) {
-  const [open, setOpen] = useState(false);
+interface ExportFlowProps {
+  input: () => ExportInput;
+  shown: Live<boolean>;
+  progress: Live<string | null>;
+  setting: SaveSetting;
+}
+
+/**
+ * The dialog and its message. Their state is kept here, and the step a PDF is at in `progress`,
+ * so showing them and each step reported re-render only what shows them, never the screen.
+ */
+function ExportFlow({ input, shown, progress, setting }: ExportFlowProps) {
+  const open = useLive(shown);
   const [message, setMessage] = useState<string | null>(null);
-  // While a PDF is being made: the step it is at. The dialog stays until it is saved.
-  const [making, setMaking] = useState<string | null>(null);
+  const making = useLive(progress) !== null;
   // Each PDF run has a number; cancelling moves it on, and a run that is no longer current
   // has its result dropped.
   const run = useRef(0);
   const close = () => {
     run.current += 1;
-    setMaking(null);
-    setOpen(false);
+    progress.set(null);
+    shown.set(false);
   };
-  const setting = useMemo(() => saveSetting(window, shellBridge(window)), []);
-
-  // While the screen is open: "menu:export" from the host's menu, Ctrl or ⌘ with Shift and E,
-  // and Ctrl or ⌘ with P.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
-      const key = event.key.toLowerCase();
-      if (!(event.shiftKey ? key === 'e' : key === 'p')) return;
-      event.preventDefault();
-      setOpen(true);
-    };
-    window.addEventListener('keydown', onKey);
-    const stop = onCommand(window, 'menu:export', () => setOpen(true));
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      stop();
-    };
-  }, []);
-
-  const view = (
+  return (
     <>
       {open && (
         <ExportDialog
@@ -89,11 +79,11 @@ export function useExport(input: () => ExportInput) {
           choosesDestination={choosesDestination(setting)}
           paper={input().paper}
           revisions={(input().document.revisions?.sets.length ?? 0) > 0}
-          making={making !== null}
+          making={making}
           onCancel={close}
           onExport={(fileName, format, paper, revisions) => {
             const snapshot = { ...input(), paper, revisions };
-            if (format !== 'pdf') setOpen(false);
+            if (format !== 'pdf') shown.set(false);
             const ticket = ++run.current;
             const current = () => run.current === ticket;
             const finish = (text: string | null) => {
@@ -109,7 +99,7 @@ export function useExport(input: () => ExportInput) {
                 if (now - pageShownAt < kPageProgressMs) return true;
                 pageShownAt = now;
               }
-              setMaking(pdfStepText(step, snapshot.pages, page));
+              progress.set(pdfStepText(step, snapshot.pages, page));
               return true;
             }).then(finish, (error: unknown) => finish(`The export failed: ${errorText(error)}`));
           }}
@@ -118,5 +108,36 @@ export function useExport(input: () => ExportInput) {
       {message !== null && <MessageDialog message={message} onClose={() => setMessage(null)} />}
     </>
   );
-  return { openExport: () => setOpen(true), exportView: view, exportProgress: making };
+}
+
+/**
+ * `exportView` is placed once in the screen; `exportProgress` is the step a PDF is at, null
+ * when none is being made.
+ */
+export function useExport(input: () => ExportInput) {
+  const shown = useLiveValue(false);
+  const progress = useLiveValue<string | null>(null);
+  const setting = useMemo(() => saveSetting(window, shellBridge(window)), []);
+
+  // While the screen is open: "menu:export" from the host's menu, Ctrl or ⌘ with Shift and E,
+  // and Ctrl or ⌘ with P.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+      const key = event.key.toLowerCase();
+      if (!(event.shiftKey ? key === 'e' : key === 'p')) return;
+      event.preventDefault();
+      shown.set(true);
+    };
+    window.addEventListener('keydown', onKey);
+    const stop = onCommand(window, 'menu:export', () => shown.set(true));
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      stop();
+    };
+  }, [shown]);
+
+  const openExport = useCallback(() => shown.set(true), [shown]);
+  const view = <ExportFlow input={input} shown={shown} progress={progress} setting={setting} />;
+  return { openExport, exportView: view, exportProgress: progress };
 }

@@ -25,43 +25,11 @@ import { onFlush } from '../safety/flush';
 import { backgroundEngine, type Saved } from '../engine/background';
 import { recordKey, saveScript, writeSaved } from './library';
 import type { Store } from '../host/store';
+import { useLastInput, whenIdle, whenQuiet } from '../host/quiet';
 
 export const kSaveDelayMs = 400;
 /** The longest a change waits unwritten while the writer types on without a pause. */
 export const kLongestSaveWaitMs = 2000;
-
-/** The most a write due while the writer types waits for an idle moment. */
-const kIdleWaitMs = 500;
-
-function whenIdle(run: () => void): void {
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: kIdleWaitMs });
-  else run();
-}
-
-const kInputEvents = ['keydown', 'pointerdown'] as const;
-/** The writer has stopped typing when no key or click came for this long. */
-const kQuietMs = 150;
-/** The most a built record waits for the writer to stop before it is stored anyway. */
-const kLongestQuietWaitMs = 1500;
-
-/**
- * Runs `run` once `lastInput` (a `performance.now()` time) is `kQuietMs` past, or in the first
- * idle moment after `kLongestQuietWaitMs` at the latest. Storing a long record takes
- * the page's thread several milliseconds (local storage copies it whole), more than the gap
- * between two keys of a fast typist.
- */
-function whenQuiet(run: () => void, lastInput: () => number): void {
-  const until = performance.now() + kLongestQuietWaitMs;
-  const check = () => {
-    const now = performance.now();
-    const quietFor = now - lastInput();
-    // A writer who stopped has no key waiting; one typing on gets it in the gap after a frame.
-    if (quietFor >= kQuietMs) return run();
-    if (now >= until) return whenIdle(run);
-    setTimeout(check, Math.min(kQuietMs - quietFor, until - now));
-  };
-  check();
-}
 
 /** The root hands each editor screen this, to learn how to write it before leaving it. */
 export type BindClose = (close: (() => void) | null) => void;
@@ -98,9 +66,8 @@ export function useLibrarySave(
   const writes = useRef(0);
   // The document whose record the background engine is building, if any.
   const building = useRef<ScriptDocument | null>(null);
-  // When the writer last pressed a key or clicked (`performance.now()`), for a built record
-  // waiting to be stored.
-  const lastInput = useRef(-Infinity);
+  // When the writer last pressed a key or clicked, for a built record waiting to be stored.
+  const lastInput = useLastInput();
 
   const save = useCallback((): boolean => {
     const document = latest.current();
@@ -157,15 +124,14 @@ export function useLibrarySave(
     };
     background.saveRecord(id, document, at, stored, journal).then(
       (saved) =>
-        whenQuiet(
-          () => keepBuilt(saved),
-          () => lastInput.current,
-        ),
+        // Local storage copies a long record whole, which takes longer than the gap
+        // between two keys of a fast typist.
+        whenQuiet(() => keepBuilt(saved), lastInput),
       () => {
         if (write === writes.current) save();
       },
     );
-  }, [store, id, save]);
+  }, [store, id, save, lastInput]);
 
   useEffect(() => {
     const shownAt = Date.now();
@@ -181,15 +147,6 @@ export function useLibrarySave(
   }, [document, saveInBackground]);
 
   useEffect(() => onFlush(window, saveUnwritten), [saveUnwritten]);
-
-  useEffect(() => {
-    const note = () => (lastInput.current = performance.now());
-    const options = { capture: true, passive: true };
-    for (const type of kInputEvents) window.addEventListener(type, note, options);
-    return () => {
-      for (const type of kInputEvents) window.removeEventListener(type, note, options);
-    };
-  }, []);
 
   // Registered during the commit, not after the paint: a command arriving in between must
   // still find the screen it is about to replace.

@@ -6,7 +6,9 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import type { Store } from '../host/store';
 import type { Element, Version } from '../engine/types';
+import { useLastInput, whenQuiet } from '../host/quiet';
 import {
+  checkVersion,
   findVersion,
   keepVersion,
   kVersionCheckMs,
@@ -38,15 +40,35 @@ export function useVersions(
   const [listing, setListing] = useState<VersionListing[]>([]);
   const refresh = useCallback(() => setListing(listVersions(store, id)), [store, id]);
 
+  const lastInput = useLastInput();
   useEffect(() => {
+    // The script as the last check found it kept or already the newest version: the same
+    // script again has nothing to keep, and is not written out to be compared.
+    let settled: { title: string; elements: readonly Element[] } | null = null;
+    let waiting = false;
+    let closed = false;
+    const check = () => {
+      waiting = false;
+      if (closed) return;
+      const script = latest.current();
+      if (settled?.title === script.title && settled.elements === script.elements) return;
+      const found = checkVersion(store, id, script);
+      if (found === 'kept' || found === 'same') settled = script;
+      if (found === 'kept') refresh();
+    };
     const timer = setInterval(() => {
-      if (keepVersion(store, id, latest.current())) refresh();
+      if (waiting) return;
+      waiting = true;
+      // A version of a long script takes the page's thread a while to write: not while the
+      // writer types.
+      whenQuiet(check, lastInput);
     }, kVersionCheckMs);
     return () => {
+      closed = true;
       clearInterval(timer);
       keepVersion(store, id, latest.current());
     };
-  }, [store, id, refresh]);
+  }, [store, id, refresh, lastInput]);
 
   const saveNow = useCallback(() => {
     keepVersion(store, id, latest.current(), true);

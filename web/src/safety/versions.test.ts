@@ -176,6 +176,20 @@ describe('pruning', () => {
     const alone = [version('2026-03-05T11:00:00.000Z', huge + huge)];
     expect(pruneVersions(alone, now)).toHaveLength(1);
   });
+
+  it('keeps versions whose stored text is exactly the limit, and drops one at a character more', () => {
+    const at = ['2026-03-05T09:00:00.000Z', '2026-03-05T10:00:00.000Z', '2026-03-05T11:00:00.000Z'];
+    const sized = (extra: number) => {
+      const base = at.map((when) => version(when, ''));
+      const fill = kMaxStoredChars - JSON.stringify(base).length + extra;
+      const third = Math.floor(fill / 3);
+      return at.map((when, i) => version(when, 'y'.repeat(i === 0 ? fill - 2 * third : third)));
+    };
+    const exact = sized(0);
+    expect(JSON.stringify(exact)).toHaveLength(kMaxStoredChars);
+    expect(pruneVersions(exact, now)).toHaveLength(3);
+    expect(pruneVersions(sized(1), now).map((v) => v.at)).toEqual(at.slice(1));
+  });
 });
 
 describe('storing versions that came with a file', () => {

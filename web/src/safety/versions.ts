@@ -89,35 +89,48 @@ export function pruneVersions(versions: readonly Version[], now: Date): Version[
     return !(old && next !== undefined && dateOf(next.at) === dateOf(version.at));
   });
   if (kept.length > kMaxVersions) kept = kept.slice(kept.length - kMaxVersions);
-  while (kept.length > 1 && JSON.stringify(kept).length > kMaxStoredChars) kept = kept.slice(1);
-  return kept;
+  // The array's stored length: its items, the commas between them and its brackets.
+  const lengths = kept.map((version) => JSON.stringify(version).length);
+  let stored = lengths.reduce((sum, length) => sum + length, 0) + kept.length + 1;
+  let first = 0;
+  while (kept.length - first > 1 && stored > kMaxStoredChars) stored -= lengths[first++] + 1;
+  return kept.slice(first);
 }
+
+/**
+ * What a check found: a version `kept`; the newest version already the `same` as the script;
+ * too `early` after the newest for an automatic one; or `nothing` to keep (a blank script, or
+ * a store that cannot be read or written).
+ */
+export type VersionCheck = 'kept' | 'same' | 'early' | 'nothing';
 
 /**
  * Keeps a version of the script's current title and elements when its text is not blank and
  * differs from the newest version; unless forced, also only when the newest is at least five
- * minutes old. When the store is full the newest version alone is kept. True when one was kept.
+ * minutes old. When the store is full the newest version alone is kept.
  */
-export function keepVersion(
+export function checkVersion(
   store: Store,
   id: string,
   script: { title: string; elements: readonly Element[] },
   force = false,
   now: Date = new Date(),
-): boolean {
+): VersionCheck {
   try {
     const versions = readVersions(store, id);
     const newest = versions.reduce<Version | undefined>(
       (latest, version) => (latest === undefined || version.at >= latest.at ? version : latest),
       undefined,
     );
+    // Writing the body takes a long script's text whole, so a version not yet due is told
+    // before it is written.
+    if (!force && newest && now.getTime() - Date.parse(newest.at) < kVersionGapMs) return 'early';
     const body = writeFountainBody(script.elements);
-    if (newest && newest.fountain === body.fountain && newest.title === script.title) return false;
-    if (!force && newest && now.getTime() - Date.parse(newest.at) < kVersionGapMs) return false;
+    if (newest && newest.fountain === body.fountain && newest.title === script.title) return 'same';
     // The body writer marks empty elements with forcing characters ("." for an empty scene
     // heading), so a blank script's body is not blank text; its elements tell.
     if (body.fountain.trim() === '' || script.elements.every((e) => e.text.trim() === '')) {
-      return false;
+      return 'nothing';
     }
 
     // `at` is the version's identity, so two kept within one millisecond must still differ.
@@ -137,11 +150,15 @@ export function keepVersion(
       // Storage full: losing the older versions is better than losing the newest.
       store.write(key, JSON.stringify([version]));
     }
-    return true;
+    return 'kept';
   } catch {
-    return false;
+    return 'nothing';
   }
 }
+
+/** `checkVersion`, true when a version was kept. */
+export const keepVersion = (...args: Parameters<typeof checkVersion>): boolean =>
+  checkVersion(...args) === 'kept';
 
 /** The panel's listing, newest first. */
 export function listVersions(store: Store, id: string): VersionListing[] {

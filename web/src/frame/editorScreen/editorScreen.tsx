@@ -14,6 +14,7 @@ import { onCommand, postCommand } from '../../host/commands';
 import { FileChooser, type FileChooserHandle } from '../fileChooser';
 import { Brand, Rail, RailSeparator, RailSpacer } from '../rail';
 import type { Store } from '../../host/store';
+import { useLiveValue } from '../../host/live';
 import { useLibrarySave, type BindClose } from '../useLibrarySave';
 import { setLength } from '../library';
 import { SaveRefusedNotice } from './saveRefusedNotice';
@@ -94,7 +95,10 @@ export function EditorScreen(props: EditorScreenProps) {
   const chooser = useRef<FileChooserHandle>(null);
   const platform = useMemo(() => detectPlatform(), []);
   const [eighths, setEighths] = useState<number[] | null>(null);
-  const [opening, setOpening] = useState<number | null>(null);
+  // How much of a long script is drawn, shown by the status line alone; the screen itself
+  // re-renders only when opening begins and ends.
+  const openingShare = useLiveValue<number | null>(null);
+  const [opening, setOpening] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
   // 0 while the find bar is closed; each Mod-F or menu choice counts up and focuses it.
   const [findSummons, setFindSummons] = useState(0);
@@ -404,9 +408,10 @@ export function EditorScreen(props: EditorScreenProps) {
               production.attach(handle);
             }}
             onDeletedAtEnd={production.deletedAtEndChanged}
-            onOpening={(shown, total) =>
-              setOpening(shown < total ? Math.floor((100 * shown) / total) : null)
-            }
+            onOpening={(shown, total) => {
+              openingShare.set(shown < total ? Math.floor((100 * shown) / total) : null);
+              setOpening(shown < total);
+            }}
             onChange={(list, type, text, index) => {
               // The status line and the element bar follow the cursor in the same frame.
               cursor.set({ type, text, index });
@@ -498,7 +503,7 @@ export function EditorScreen(props: EditorScreenProps) {
           platform={platform}
           titleOpen={titleOpen}
           panel={panel}
-          opening={opening !== null}
+          opening={opening}
           act={act}
         />
         {drawerShown && <SourceDrawer elements={elements} />}
@@ -511,7 +516,7 @@ export function EditorScreen(props: EditorScreenProps) {
           manualSaves={manualSaves}
           refused={library.refused}
           progress={exportProgress}
-          opening={opening}
+          opening={openingShare}
           revision={production.current}
         />
       </main>

@@ -9,6 +9,7 @@ import type { Element, RevisionSet } from '../../engine/types';
 import type { Mirror } from '../../safety/useMirror';
 import { paperLabel } from '../../host/papers';
 import { useCursor, type Cursor } from './cursor';
+import { useLive, type Live } from '../../host/live';
 import { statusFacts } from './screenFacts';
 import { useEstimate } from './useEstimate';
 import { useRecent } from './useRecent';
@@ -38,9 +39,9 @@ export function StatusLine({
   /** The browser refused the last library write. */
   refused: boolean;
   /** Work under way that the writer waits for, such as a PDF being made. */
-  progress: string | null;
+  progress: Live<string | null>;
   /** How much of a long script is drawn while it opens, in percent; null once it all is. */
-  opening: number | null;
+  opening: Live<number | null>;
   /** The revision set marking changes, when one is. */
   revision: RevisionSet | null;
 }) {
@@ -53,11 +54,7 @@ export function StatusLine({
   );
   return (
     <footer class="status-line">
-      {opening !== null && (
-        <span class="status-item" data-status="opening" role="status">
-          Opening… {opening}%
-        </span>
-      )}
+      <OpeningItem opening={opening} />
       {revision !== null && (
         <span
           class="status-item status-revision"
@@ -118,7 +115,7 @@ export function StatusLine({
           ))}
       </span>
       <span class="status-item status-progress" role="status">
-        {progress}
+        <LiveText live={progress} />
       </span>
       <span class="status-gap" />
       <span class="status-item status-hint desktop-only">
@@ -129,4 +126,19 @@ export function StatusLine({
       </span>
     </footer>
   );
+}
+
+/** Each slice of a script being opened moves this on without re-rendering the line. */
+function OpeningItem({ opening }: { opening: Live<number | null> }) {
+  const percent = useLive(opening);
+  if (percent === null) return null;
+  return (
+    <span class="status-item" data-status="opening" role="status">
+      Opening… {percent}%
+    </span>
+  );
+}
+
+function LiveText({ live }: { live: Live<string | null> }) {
+  return <>{useLive(live)}</>;
 }
