@@ -392,14 +392,18 @@ async function opening(extraArgs) {
             } else {
               document.querySelector('.recent-card .card-open').click();
             }
-            const check = () => {
+            // Found by a frame's callback, the first page is painted by that frame: the task
+            // after it is the time. Found before any frame, it waits for the next one.
+            const painted = () => done(performance.now() - t0);
+            const check = (inFrame) => {
               if (document.querySelector('.screen.editor .ProseMirror .el')) {
-                requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
+                if (inFrame) setTimeout(painted, 0);
+                else requestAnimationFrame(() => setTimeout(painted, 0));
               } else {
-                requestAnimationFrame(check);
+                requestAnimationFrame(() => check(true));
               }
             };
-            check();
+            check(false);
           }),
         { start, text },
       );

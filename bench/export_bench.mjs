@@ -15,8 +15,11 @@ import {
 const kBudgetMs = 16;
 const kFirstExportBudgetMs = 400;
 const kSecondExportBudgetMs = 150;
-/** An export takes a few hundred milliseconds, so the keystrokes are gathered over several. */
-const kTypedExports = 10;
+/**
+ * An export takes under two hundred milliseconds, a key or two of the typing: the keystrokes
+ * are gathered over enough exports for the 95th percentile to be more than the slowest key.
+ */
+const kTypedExports = 30;
 
 const file = process.argv[2];
 if (!file) {

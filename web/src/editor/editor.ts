@@ -12,6 +12,7 @@ import { EditorView, type DecorationSet, type NodeViewConstructor } from 'prosem
 import { isEscapeHandled, markEscapeHandled } from '../host/escape';
 import { withUniqueIds } from '../engine';
 import { ELEMENT_TYPES, type Element, type ElementType, type InputMode } from '../engine/types';
+import { isOpeningSlice, kOpeningSlice } from './openingSlice';
 import { dualPlugin } from './dualPlugin';
 import { drawnDecorations } from './drawnDecorations';
 import * as find from './find';
@@ -128,12 +129,9 @@ const kTopRoomMaxPx = 72;
  * typed into, while a long script is still being drawn.
  */
 export const kFirstSlice = 60;
-const kSlice = 80;
+const kSlice = 50;
 /** When the page is not painted, the slices begin this long after the first page is drawn. */
 const kHiddenFirstSliceMs = 200;
-
-/** Marks the changes that add a slice of the script being opened. */
-const kOpeningSlice = 'opening-slice';
 
 /** Within this many pixels of the middle the caret is considered centred. */
 const kTypewriterSlackPx = 2;
@@ -408,7 +406,7 @@ export class ElementEditor {
 
   private apply(tr: Parameters<EditorView['dispatch']>[0]): void {
     if (this.destroyed) return;
-    const slice = tr.getMeta(kOpeningSlice) === true;
+    const slice = isOpeningSlice(tr);
     if (tr.docChanged && !slice) {
       if (this.afterBoundary && !isBoundary(tr)) closeHistory(tr);
       this.afterBoundary = isBoundary(tr);

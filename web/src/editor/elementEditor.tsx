@@ -41,8 +41,17 @@ export function ElementEditorView(props: ElementEditorProps) {
       nativeDigits: initial.nativeDigits,
     });
     initial.onReady?.(editor);
-    if (initial.autofocus ?? true) editor.focus();
-    return () => editor.destroy();
+    // Taking the focus lays the page out. Taken in the frame's own callback, that layout is
+    // the one painted, and the task that made the editor ends sooner.
+    const frame =
+      (initial.autofocus ?? true) && typeof requestAnimationFrame === 'function'
+        ? requestAnimationFrame(() => editor.focus())
+        : null;
+    if (frame === null && (initial.autofocus ?? true)) editor.focus();
+    return () => {
+      if (frame !== null) cancelAnimationFrame(frame);
+      editor.destroy();
+    };
   }, []);
 
   return (

@@ -11,6 +11,7 @@ import type { Element, EstimatedBreak, OutlineEntry } from '../engine/types';
 import { OutlineReader } from './outline';
 import { elementCache, elementsAfter, elementsFromDoc } from './schema';
 import { textOnlyChanges } from './textOnly';
+import { isOpeningSlice } from './openingSlice';
 
 /** Where a page begins; `label` is its printed number while the pages are locked ("12A"). */
 export type PageBreak = EstimatedBreak & { label?: string };
@@ -248,9 +249,12 @@ export function sceneNumbersPlugin(): Plugin<SceneNumbersState> {
         const again = meta === kRenumber || locked !== old.locked;
         if (!tr.docChanged && !again) return old;
         const carried = tr.docChanged ? old.decorations.map(tr.mapping, tr.doc) : old.decorations;
-        // Typing within elements rarely moves a number: the numbers ride along with the
-        // text and are read again once typing pauses, as the page estimate is.
-        if (!again && textOnlyChanges(tr)) return { ...old, decorations: carried };
+        // Typing within elements rarely moves a number, and a slice of a script being opened
+        // moves none: the numbers ride along and are read again once the changes pause, as
+        // the page estimate is.
+        if (!again && (textOnlyChanges(tr) || isOpeningSlice(tr))) {
+          return { ...old, decorations: carried };
+        }
         const elements = elementsAfter(old.doc, old.elements, tr.doc, cache);
         return renumber(tr.doc, elements, carried, old, locked);
       },

@@ -10,8 +10,17 @@ import { listSender, sendList, type ListSender } from './listDelta';
 export type { Estimate, Imported, Saved } from './backgroundProtocol';
 
 export interface BackgroundEngine {
-  /** Reads an imported file and builds its library record, the script's id and time given. */
-  importText(name: string, text: string, id: string, time: string): Promise<Imported>;
+  /**
+   * Reads an imported file and builds its library record, the script's id and time given.
+   * With `journal`, the worker also keeps the record in the page's shared journal.
+   */
+  importText(
+    name: string,
+    text: string,
+    id: string,
+    time: string,
+    journal?: boolean,
+  ): Promise<Imported>;
   /**
    * The record and index entry of a library save, as `saveRecord` answers them. With
    * `journal`, the worker also keeps the record in the page's shared journal (and says so).
@@ -25,6 +34,8 @@ export interface BackgroundEngine {
   ): Promise<Saved>;
   /** `pageEstimates` of the elements. */
   estimate(elements: readonly Element[]): Promise<Estimate>;
+  /** Reads `text` as an import would, answering nothing: the module's code warms up. */
+  warmUp(text: string): Promise<void>;
 }
 
 function startWorker(): BackgroundEngine {
@@ -43,8 +54,8 @@ function startWorker(): BackgroundEngine {
     built: { version: number; record: string } | null;
   } | null = null;
   return {
-    importText: (name, text, scriptId, time) =>
-      requests.send({ op: 'import', name, text, scriptId, time }) as Promise<Imported>,
+    importText: (name, text, scriptId, time, journal = false) =>
+      requests.send({ op: 'import', name, text, scriptId, time, journal }) as Promise<Imported>,
     saveRecord: (scriptId, document, time, stored, journal = false) => {
       if (saving?.scriptId !== scriptId) {
         saving = { scriptId, elements: listSender(), built: null };
@@ -73,6 +84,7 @@ function startWorker(): BackgroundEngine {
       });
     },
     estimate: (elements) => requests.send({ op: 'estimate', elements }) as Promise<Estimate>,
+    warmUp: (text) => requests.send({ op: 'warm', text }).then(() => undefined),
   };
 }
 

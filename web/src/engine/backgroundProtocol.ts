@@ -9,7 +9,7 @@ export type Estimate = PageEstimates;
 
 export type BackgroundCall =
   /** Reads an imported text and builds its library record under `scriptId`, saved at `time`. */
-  | { op: 'import'; name: string; text: string; scriptId: string; time: string }
+  | { op: 'import'; name: string; text: string; scriptId: string; time: string; journal: boolean }
   /**
    * The record and index entry of a save, as `saveRecord` answers them. The worker keeps the
    * elements it was last sent and the record it last built, so a save during typing sends
@@ -30,7 +30,9 @@ export type BackgroundCall =
       journal: boolean;
     }
   /** The status line's page estimate of a long script. */
-  | { op: 'estimate'; elements: readonly Element[] };
+  | { op: 'estimate'; elements: readonly Element[] }
+  /** Reads a text and answers nothing, to have the module's code running at full speed. */
+  | { op: 'warm'; text: string };
 
 export interface Saved {
   record: string;

@@ -42,6 +42,14 @@ function save(call: SaveCall): Saved {
   const document = { ...call.fields, elements: elements as Element[] };
   const saved: Saved = saveRecord(call.scriptId, document, call.time, stored);
   saving.built = { version: call.elements.version, record: saved.record };
+  return journaled(call, saved);
+}
+
+/** Keeps `saved` in the page's journal when the call asks, and says whether it was. */
+function journaled<T extends { record: string }>(
+  call: { journal: boolean; scriptId: string; time: string },
+  saved: T,
+): T & { journaled?: boolean } {
   if (!call.journal) return saved;
   journal ??= indexedJournal(self.indexedDB);
   if (!journal) return saved;
@@ -60,7 +68,7 @@ function run(call: BackgroundCall) {
         ok: true,
         document,
         history: history ?? [],
-        saved: { record, entry },
+        saved: journaled(call, { record, entry }),
       };
       return answer;
     }
@@ -68,6 +76,9 @@ function run(call: BackgroundCall) {
       return save(call);
     case 'estimate':
       return pageEstimates(call.elements);
+    case 'warm':
+      importText('warm-up.fountain', call.text, 'warm-up', new Date().toISOString());
+      return null;
   }
 }
 

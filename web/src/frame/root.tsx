@@ -181,7 +181,8 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     if (!background) return openTextHere(name, text, recoveredFrom);
     const id = newScriptId();
     const at = new Date().toISOString();
-    background.importText(name, text, id, at).then(
+    // The worker keeps the new record in the journal itself, off this thread.
+    background.importText(name, text, id, at, store.journal?.shared === true).then(
       (imported) => {
         if (!imported.ok) return setMessage(imported.message);
         // The open script is written before the new one, so the new one tops Recent.
@@ -235,15 +236,16 @@ export function Root({ store, win }: { store: Store; win: Window }) {
     // The background engine readies its module in the first idle moment after start, while
     // the writer looks around, so the first import or save does not wait for it; the editor's
     // schema is built then too, out of the way of the first script's opening.
+    // The background engine's worker fetches and compiles its module on its own thread from
+    // the start, so a file opened at once waits for as little of that as it can.
+    backgroundEngine();
     const ready = () => {
       const background = backgroundEngine();
       editorSchema();
       // The module's code runs at a fraction of its speed until it has run a while: reading
-      // the samples once there, the answer dropped, makes a long script's import take about
-      // half the time when it is the first thing the writer does.
-      background
-        ?.importText('warm-up.fountain', kWarmUpText, 'warm-up', new Date().toISOString())
-        .catch(() => undefined);
+      // the samples once there makes a long script's import take about half the time when it
+      // is the first thing the writer does. The worker keeps its answer to itself.
+      background?.warmUp(kWarmUpText).catch(() => undefined);
     };
     const idle = typeof win.requestIdleCallback === 'function';
     const warm = idle
