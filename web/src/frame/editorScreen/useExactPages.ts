@@ -1,6 +1,7 @@
 /**
- * Paginates the script on the chosen paper with the layout engine 400 ms after the elements (from
- * the change itself, when the caller says when that was) or the paper last changed, and hands the page count to the status line, the page starts to the
+ * Paginates the script on the chosen paper with the layout engine 400 ms after the elements
+ * (from the change itself, when the caller says when that was) or the paper last changed. Once
+ * the writer stops typing, it hands the page count to the status line, the page starts to the
  * script editor and the scenes' printed lengths to whoever shows them. A newer change drops a
  * result still on its way; an engine that cannot load leaves the estimates alone.
  */
@@ -9,6 +10,7 @@ import type { Element } from '../../engine/types';
 import type { LayoutEngine, Pagination } from '../../engine/layout';
 import type { Paper, ScriptFields } from '../../engine/layout/types';
 import type { PageBreak } from '../../editor/pageMarks';
+import { useLastInput, whenQuiet } from '../../host/quiet';
 
 export const kLayoutDelayMs = 400;
 
@@ -51,6 +53,7 @@ export function useExactPages(
   const changed = useRef(changedAt);
   changed.current = changedAt;
   const laidOnPaper = useRef(paper);
+  const lastInput = useLastInput();
 
   useEffect(() => {
     let stale = false;
@@ -65,8 +68,17 @@ export function useExactPages(
           .then((result) => {
             if (stale) return;
             const exact = breaksOf(result);
-            setPages({ pages: exact.pages, paper });
-            latest.current(exact.breaks, result.eighths);
+            // Drawing the marks measures the blocks that gained or lost one: it waits for the
+            // writer to stop, so it never delays a key.
+            whenQuiet(() => {
+              if (stale) return;
+              setPages((old) =>
+                old?.pages === exact.pages && old.paper === paper
+                  ? old
+                  : { pages: exact.pages, paper },
+              );
+              latest.current(exact.breaks, result.eighths);
+            }, lastInput);
           })
           .catch(() => undefined);
       },
@@ -76,7 +88,7 @@ export function useExactPages(
       stale = true;
       clearTimeout(timer);
     };
-  }, [elements, paper, engine, fields]);
+  }, [elements, paper, engine, fields, lastInput]);
 
   return pages;
 }
