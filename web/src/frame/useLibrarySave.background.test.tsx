@@ -10,7 +10,13 @@ import type { ScriptDocument } from '../engine/types';
 import { saveScript, writeSaved } from './library';
 import type { Store } from '../host/store';
 import { flushPage } from '../safety/flush';
-import { kLongestSaveWaitMs, kSaveDelayMs, useLibrarySave, type BindClose } from './useLibrarySave';
+import {
+  kLongestJournaledWaitMs,
+  kLongestSaveWaitMs,
+  kSaveDelayMs,
+  useLibrarySave,
+  type BindClose,
+} from './useLibrarySave';
 
 interface Build {
   document: ScriptDocument;
@@ -108,7 +114,7 @@ describe('library save in the background', () => {
     expect(writes()).toEqual(['built:one']);
   });
 
-  it('stores a record built while the writer types once they stop, or after 1.5 s of typing on', async () => {
+  it('stores a record built while the writer types once they stop, or after 1.5 s (10 s when journaled) of typing on', async () => {
     const key = () => window.dispatchEvent(new KeyboardEvent('keydown'));
     typeOn('one');
     key();
@@ -129,6 +135,21 @@ describe('library save in the background', () => {
     key();
     vi.advanceTimersByTime(100);
     expect(writes()).toEqual(['built:one', 'built:two']);
+
+    // A record the worker kept in the journal is safe there: it waits longer for a pause.
+    typeOn('three');
+    key();
+    await builds[2]!.answer({ ...built('three'), journaled: true });
+    const typeFor = (ms: number) => {
+      for (let at = 0; at < ms; at += 100) {
+        key();
+        vi.advanceTimersByTime(100);
+      }
+    };
+    typeFor(kLongestJournaledWaitMs - 100);
+    expect(writes()).toEqual(['built:one', 'built:two']);
+    typeFor(100);
+    expect(writes()).toEqual(['built:one', 'built:two', 'built:three']);
   });
 
   it('builds the writes after opening and at a pause in the background', async () => {

@@ -28,6 +28,11 @@ import type { Store } from '../host/store';
 import { useLastInput, whenIdle, whenQuiet } from '../host/quiet';
 
 export const kSaveDelayMs = 400;
+/**
+ * The most a record built and kept in the journal in the background waits for the writer to
+ * stop before it is stored in the library anyway.
+ */
+export const kLongestJournaledWaitMs = 10_000;
 /** The longest a change waits unwritten while the writer types on without a pause. */
 export const kLongestSaveWaitMs = 2000;
 
@@ -125,8 +130,13 @@ export function useLibrarySave(
     background.saveRecord(id, document, at, stored, journal).then(
       (saved) =>
         // Local storage copies a long record whole, which takes longer than the gap
-        // between two keys of a fast typist.
-        whenQuiet(() => keepBuilt(saved), lastInput),
+        // between two keys of a fast typist. A record the worker has put in the journal is
+        // safe there meanwhile, so it waits longer for the writer to stop.
+        whenQuiet(
+          () => keepBuilt(saved),
+          lastInput,
+          saved.journaled ? kLongestJournaledWaitMs : undefined,
+        ),
       () => {
         if (write === writes.current) save();
       },

@@ -21,10 +21,14 @@ const kLongestQuietWaitMs = 1500;
 
 /**
  * Runs `run` once `lastInput` (a `performance.now()` time) is `kQuietMs` past, or in the first
- * idle moment after `kLongestQuietWaitMs` at the latest.
+ * idle moment after `longestWaitMs` at the latest.
  */
-export function whenQuiet(run: () => void, lastInput: () => number): void {
-  const until = performance.now() + kLongestQuietWaitMs;
+export function whenQuiet(
+  run: () => void,
+  lastInput: () => number,
+  longestWaitMs = kLongestQuietWaitMs,
+): void {
+  const until = performance.now() + longestWaitMs;
   const check = () => {
     const now = performance.now();
     const quietFor = now - lastInput();
