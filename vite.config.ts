@@ -110,5 +110,6 @@ export default defineConfig({
   test: {
     root,
     include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'pulse/**/*.test.ts'],
+    setupFiles: ['web/src/testSetup.ts'],
   },
 });
